@@ -1,0 +1,10 @@
+option(NYQ_BUILD_TESTS "Build the test suite" ON)
+option(NYQ_BUILD_TOOLS "Build the nyqctl command-line host" ON)
+option(NYQ_BUILD_BENCHMARKS "Build the benchmarks under bench/" OFF)
+option(NYQ_BUILD_FUZZERS "Build the libFuzzer targets under fuzz/ (clang only)" OFF)
+set(NYQ_SANITIZE "" CACHE STRING "Sanitizers to build with, as for -fsanitize= (e.g. address,undefined or thread)")
+
+if(NYQ_SANITIZE)
+  add_compile_options(-fsanitize=${NYQ_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${NYQ_SANITIZE})
+endif()

@@ -1,0 +1,126 @@
+/*
+ * NYQLib: driver library for NYQ card readers on an RS232 port.
+ *
+ * The whole public interface of the library. Usable from C and C++.
+ * Every function returns its result; nothing is thrown, printed or logged.
+ * The cause of a failed RS232 call is the session's error code, read with NYQGetLastError.
+ */
+#ifndef NYQLIB_H
+#define NYQLIB_H
+
+#include <stdint.h>
+
+/* Exports use the Windows standard calling convention on 32-bit Windows; the host's
+ * callbacks use __cdecl there. Elsewhere there is only one convention. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define NYQ_API __stdcall
+#define NYQ_CALLBACK __cdecl
+#else
+#define NYQ_API
+#define NYQ_CALLBACK
+#endif
+
+/* The Windows DLL names its exports in its .def file; the shared library marks them. */
+#if defined(_WIN32)
+#define NYQ_PUBLIC
+#elif defined(__GNUC__)
+#define NYQ_PUBLIC __attribute__((visibility("default")))
+#else
+#define NYQ_PUBLIC
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Library version reported by NYQGetVersion. */
+#define NYQ_VERSION_MAJOR 0
+#define NYQ_VERSION_MINOR 8
+
+/* Error codes kept per reader session. */
+#define NYQ_OK 0               /* no error */
+#define NYQ_ERR_GENERAL 1      /* general failure */
+#define NYQ_ERR_PORT_SETUP 2   /* the port could not be opened, configured or have RTS raised */
+#define NYQ_ERR_BAD_COMMAND 3  /* NYQControl was given a command code that it does not build */
+#define NYQ_ERR_BAD_PARAM 4    /* a command argument is missing or out of range */
+#define NYQ_ERR_NOT_READY 5    /* the reader is not ready (CTS low, no override); also for a null handle */
+#define NYQ_ERR_NO_MEMORY 6    /* a frame or answer buffer could not be allocated */
+#define NYQ_ERR_WRITE 7        /* a write moved no byte */
+#define NYQ_ERR_READ 8         /* a read delivered no byte */
+#define NYQ_ERR_BAD_RESPONSE 9 /* an answer failed its checks */
+/* 10 is never recorded by the library. */
+#define NYQ_ERR_REFUSED 11 /* a firmware download could not start */
+
+/* Card events handed to a CardEventCallback. */
+#define NYQ_EVENT_STATUS 0 /* the reader's readiness changed (and once after registration) */
+#define NYQ_EVENT_DATA 1   /* the reader has started a frame (a 02h waits to be read) */
+
+/* Parity codes of NYQOpen and NYQConfigCOM. Note: 1 is even and 2 is odd. */
+#define NYQ_PARITY_NONE 0
+#define NYQ_PARITY_EVEN 1
+#define NYQ_PARITY_ODD 2
+#define NYQ_PARITY_MARK 3
+#define NYQ_PARITY_SPACE 4
+
+/* Stop-bit codes of NYQConfigCOM. */
+#define NYQ_STOPBITS_1 0
+#define NYQ_STOPBITS_1_5 1
+#define NYQ_STOPBITS_2 2
+
+/* Flow-control codes of NYQConfigCOM. */
+#define NYQ_FLOW_NONE 0
+#define NYQ_FLOW_HARDWARE 1
+#define NYQ_FLOW_XONXOFF 2
+
+/* FirmwareRequest.fileFormat: 1 is a binary image file; any other value an Intel HEX file. */
+#define NYQ_FIRMWARE_HEX 0
+#define NYQ_FIRMWARE_BIN 1
+
+/* Opaque handle of a reader on a COM port; null is the only invalid value. */
+typedef struct NYQReader* NYQHandle;
+
+/* The host's own value handed back to its callbacks: 32 bits wide in the 32-bit DLL,
+ * pointer-sized in the 64-bit builds so that it can carry an address there. */
+typedef uintptr_t NYQParam;
+
+/* Called on the watcher thread with NYQ_EVENT_STATUS or NYQ_EVENT_DATA. */
+typedef void(NYQ_CALLBACK* CardEventCallback)(NYQHandle reader, int event, NYQParam param);
+
+/* Called on the host's own thread during a firmware download with the progress in percent. */
+typedef void(NYQ_CALLBACK* ProgressCallback)(int percent, NYQParam param);
+
+/* The host's record for a firmware download (NYQControl code 17). */
+typedef struct FirmwareRequest {
+    const char* filePath;              /* the firmware file */
+    int32_t fileFormat;                /* NYQ_FIRMWARE_BIN, or anything else for Intel HEX */
+    ProgressCallback progressCallback; /* may be null */
+    NYQParam progressParam;            /* passed unchanged to every report */
+} FirmwareRequest;
+
+/* Session. */
+NYQ_PUBLIC NYQHandle NYQ_API NYQOpen(const char* portName, int baudRate, int parity, int readTimeout);
+NYQ_PUBLIC int NYQ_API NYQClose(NYQHandle reader);
+NYQ_PUBLIC int NYQ_API NYQRead(NYQHandle reader, unsigned char* buffer, int length, int* bytesRead);
+NYQ_PUBLIC int NYQ_API NYQWrite(NYQHandle reader, const unsigned char* data, int length);
+NYQ_PUBLIC int NYQ_API NYQGetStatus(NYQHandle reader);
+NYQ_PUBLIC int NYQ_API NYQSetTimeout(NYQHandle reader, int writeTimeout, int readTimeout);
+NYQ_PUBLIC int NYQ_API NYQConfigCOM(NYQHandle reader, int restore, int baudRate, int dataBits, int parity,
+                                    int stopBits, int flowControl);
+NYQ_PUBLIC void NYQ_API NYQResetCts(NYQHandle reader, int rtsLevel);
+NYQ_PUBLIC int NYQ_API NYQGetLastError(NYQHandle reader);
+NYQ_PUBLIC int NYQ_API NYQSetLastError(NYQHandle reader, int code);
+NYQ_PUBLIC int NYQ_API NYQGetVersion(int* major, int* minor);
+
+/* Card-event notification. */
+NYQ_PUBLIC int NYQ_API NYQRegisterISR(NYQHandle reader, CardEventCallback callback, NYQParam param);
+NYQ_PUBLIC void NYQ_API NYQUnRegisterISR(NYQHandle reader);
+
+/* Frames. */
+NYQ_PUBLIC unsigned char NYQ_API NYQCalculateLRC(const unsigned char* data, int length);
+NYQ_PUBLIC int NYQ_API NYQCheckDataValidity(const unsigned char* data, int length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* NYQLIB_H */

@@ -1,0 +1,133 @@
+// The operating-system layer: one small table of operations that each backend (Win32, POSIX, and the
+// simulated devices of the test harness) provides. Nothing above this layer includes a system header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace nyq::platform {
+
+// Waits that never give up.
+constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
+
+// A timeout field that holds this value has the special meanings of the Win32 communications timeouts.
+constexpr uint32_t kMaxTimeout = 0xFFFFFFFFu;
+
+// The five communications timeouts, in milliseconds, with the meaning Win32 gives them:
+// a read ends when `readIntervalTimeout` passes between two received bytes, or when
+// `readTotalTimeoutMultiplier` times the bytes asked for plus `readTotalTimeoutConstant` has passed;
+// a write ends when `writeTotalTimeoutMultiplier` times its bytes plus `writeTotalTimeoutConstant` has passed.
+// A zero field plays no part.
+struct CommTimeouts {
+    uint32_t readIntervalTimeout = 0;
+    uint32_t readTotalTimeoutMultiplier = 0;
+    uint32_t readTotalTimeoutConstant = 0;
+    uint32_t writeTotalTimeoutMultiplier = 0;
+    uint32_t writeTotalTimeoutConstant = 0;
+};
+
+// Flags of SerialDevice::Purge, valued as Win32 values them.
+constexpr uint32_t kPurgeTxClear = 0x0004;
+constexpr uint32_t kPurgeRxClear = 0x0008;
+
+// Modem-status bits of SerialDevice::GetModemStatus, valued as Win32 values them.
+constexpr uint32_t kModemCtsOn = 0x0010;
+constexpr uint32_t kModemDsrOn = 0x0020;
+constexpr uint32_t kModemRingOn = 0x0040;
+constexpr uint32_t kModemRlsdOn = 0x0080;
+
+// Line changes of SerialDevice::EscapeFunction, valued as Win32 values them.
+enum class LineFunction : uint32_t {
+    kSetRts = 3,
+    kClearRts = 4,
+    kSetDtr = 5,
+    kClearDtr = 6,
+};
+
+// One open COM device. Destroying the object closes the device.
+// Every operation reports failure as false; none blocks beyond the timeouts in force.
+class SerialDevice {
+public:
+    SerialDevice() = default;
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+    virtual ~SerialDevice() = default;
+
+    // Asks for receive and transmit queues of the given sizes.
+    virtual bool SetupQueues(uint32_t receiveQueue, uint32_t transmitQueue) = 0;
+    // Puts a line definition in the old mode-command syntax ("9600,e,7,2,x") into force.
+    // A definition that cannot be read leaves the line settings as they were.
+    virtual bool ApplyDefinition(const char* definition) = 0;
+    virtual bool SetTimeouts(const CommTimeouts& timeouts) = 0;
+    virtual bool GetTimeouts(CommTimeouts* timeouts) = 0;
+    // `flags` is a combination of kPurgeTxClear and kPurgeRxClear.
+    virtual bool Purge(uint32_t flags) = 0;
+    virtual bool EscapeFunction(LineFunction function) = 0;
+    // Stores the kModem* bits that are on.
+    virtual bool GetModemStatus(uint32_t* status) = 0;
+    // Synchronous transfers bounded by the timeouts in force; `transferred` receives the count moved,
+    // also when the call times out with fewer bytes.
+    virtual bool Read(void* buffer, uint32_t length, uint32_t* transferred) = 0;
+    virtual bool Write(const void* data, uint32_t length, uint32_t* transferred) = 0;
+};
+
+// A mutex that is owned by the thread that took it and may be taken again by that thread, which
+// then releases it as often.
+class Mutex {
+public:
+    Mutex() = default;
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+    virtual ~Mutex() = default;
+
+    // Waits up to `timeoutMs` (kWaitForever: without a limit; 0: not at all); true if now held.
+    virtual bool Lock(uint32_t timeoutMs) = 0;
+    virtual void Unlock() = 0;
+};
+
+// A thread started by Platform::StartThread. Destroying the object without Join() detaches nothing:
+// the owner joins before it destroys.
+class Thread {
+public:
+    Thread() = default;
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+    virtual ~Thread() = default;
+
+    // Waits until the thread's entry has returned.
+    virtual void Join() = 0;
+    // The id that Platform::CurrentThreadId returns on this thread.
+    virtual uint64_t Id() const = 0;
+};
+
+using ThreadEntry = void (*)(void* argument);
+
+// Time as the session sees it: its fixed waits go through here so that tests can run them on a
+// virtual clock.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds since an arbitrary start; never goes back.
+    virtual uint64_t NowMs() = 0;
+    virtual void SleepMs(uint32_t ms) = 0;
+};
+
+// The table of operations of one backend.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Opens COMn (n counted from 1); null when the device cannot be opened.
+    virtual std::unique_ptr<SerialDevice> OpenSerial(int portNumber) = 0;
+    // Null when the system has no mutex to give.
+    virtual std::unique_ptr<Mutex> NewMutex() = 0;
+    // Runs `entry(argument)` on a new thread with the default stack size; null when none can be started.
+    virtual std::unique_ptr<Thread> StartThread(ThreadEntry entry, void* argument) = 0;
+    virtual uint64_t CurrentThreadId() = 0;
+    virtual Clock& GetClock() = 0;
+};
+
+// The backend of the system the library was built for.
+Platform& OsPlatform();
+
+}  // namespace nyq::platform

@@ -1,0 +1,92 @@
+// The POSIX table of operations: the C++ standard library's threads, mutexes and clock, and the tty
+// backend for the COM ports.
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/posix/posix_serial_device.h"
+
+namespace nyq::platform {
+namespace {
+
+class PosixMutex final : public Mutex {
+public:
+    bool Lock(uint32_t timeoutMs) override {
+        if (timeoutMs == kWaitForever) {
+            mutex.lock();
+            return true;
+        }
+        if (timeoutMs == 0) {
+            return mutex.try_lock();
+        }
+        return mutex.try_lock_for(std::chrono::milliseconds(timeoutMs));
+    }
+    void Unlock() override { mutex.unlock(); }
+
+private:
+    std::recursive_timed_mutex mutex;
+};
+
+uint64_t IdOf(std::thread::id id) { return static_cast<uint64_t>(std::hash<std::thread::id>{}(id)); }
+
+class PosixThread final : public Thread {
+public:
+    PosixThread(ThreadEntry entry, void* argument) : thread(entry, argument), id(IdOf(thread.get_id())) {}
+    ~PosixThread() override {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+    void Join() override {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+    uint64_t Id() const override { return id; }
+
+private:
+    std::thread thread;
+    uint64_t id;
+};
+
+class SteadyClock final : public Clock {
+public:
+    uint64_t NowMs() override {
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    }
+    void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+class PosixPlatform final : public Platform {
+public:
+    std::unique_ptr<SerialDevice> OpenSerial(int portNumber) override {
+        return OpenPosixSerialDevice(DevicePathForPort(portNumber));
+    }
+    std::unique_ptr<Mutex> NewMutex() override { return std::unique_ptr<Mutex>(new (std::nothrow) PosixMutex()); }
+    std::unique_ptr<Thread> StartThread(ThreadEntry entry, void* argument) override {
+        try {
+            return std::make_unique<PosixThread>(entry, argument);
+        } catch (...) {
+            return nullptr;
+        }
+    }
+    uint64_t CurrentThreadId() override { return IdOf(std::this_thread::get_id()); }
+    Clock& GetClock() override { return clock; }
+
+private:
+    SteadyClock clock;
+};
+
+}  // namespace
+
+Platform& OsPlatform() {
+    static PosixPlatform platform;
+    return platform;
+}
+
+}  // namespace nyq::platform

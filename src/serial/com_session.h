@@ -1,0 +1,72 @@
+// CComSession: the library's only contact with a COM port. It holds no lock and records no error
+// code: every failure is a false or zero result, which the reader session turns into its codes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/platform.h"
+#include "serial/port_settings.h"
+
+namespace nyq {
+
+// Default timeouts, in milliseconds, that replace any value below 1 given to SetTimeouts.
+constexpr int kDefaultSendTimeout = 400;
+constexpr int kDefaultSendTotalTimeout = 1000;
+constexpr int kDefaultReceiveTimeout = 500;
+constexpr int kDefaultReceiveTotalTimeout = 1000;
+
+// Receive and transmit queues asked for whenever settings are applied.
+constexpr uint32_t kQueueSize = 1024;
+
+class CComSession {
+public:
+    explicit CComSession(platform::Platform& platform);
+    CComSession(const CComSession&) = delete;
+    CComSession& operator=(const CComSession&) = delete;
+    // Leaves the port as it is: the owner closes it first.
+    virtual ~CComSession();
+
+    // Stores the settings that the next Open applies; false, with nothing changed, if any is out of range.
+    bool SetSettings(const PortSettings* settings);
+    void GetSettings(PortSettings* settings) const;
+
+    // Opens the device for the stored port index, applies the stored settings and the default
+    // timeouts. An open port is closed and opened again.
+    bool Open();
+    void Close();
+    bool IsOpen() const { return portOpen; }
+
+    // Return the bytes moved; 0 when the port is closed, the pointer null, the length below 1, or
+    // the transfer failed.
+    int Write(const void* data, int length);
+    int Read(void* buffer, int length);
+
+    // Applies the settings to the open port without storing them.
+    bool Configure(const PortSettings* settings);
+
+    // Write time per byte, write constant, read interval (also the read time per byte), read
+    // constant; a value below 1 selects its default.
+    bool SetTimeouts(int sendTimeout, int sendTotalTimeout, int receiveTimeout, int receiveTotalTimeout);
+    // The same four values in the same order; null pointers are skipped.
+    bool GetTimeouts(int* sendTimeout, int* sendTotalTimeout, int* receiveTimeout, int* receiveTotalTimeout);
+
+    bool Purge(bool clearOutput, bool clearInput);
+    // A negative level leaves the line as it is, 0 lowers it, any other value raises it.
+    bool SetLines(int dtr, int rts);
+    bool GetModemStatus(uint32_t* status);
+
+private:
+    bool OpenPort();
+    void ClosePort();
+    int WritePort(const void* data, int length);
+    int ReadPort(void* buffer, int length);
+    int ReadOnce(uint8_t* buffer, int length, bool* failed);
+
+    bool portOpen;
+    PortSettings portSettings;
+    std::unique_ptr<platform::SerialDevice> portHandle;
+    platform::Platform& platform;
+};
+
+}  // namespace nyq

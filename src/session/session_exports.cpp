@@ -1,0 +1,108 @@
+// The exported RS232 session functions: each checks its handle and forwards to one operation.
+#include "NYQLib.h"
+#include "session/reader_open.h"
+
+using nyq::CNYQ;
+using nyq::FromHandle;
+
+extern "C" {
+
+NYQHandle NYQ_API NYQOpen(const char* portName, int baudRate, int parity, int readTimeout) {
+    return nyq::ToHandle(nyq::OpenReader(portName, baudRate, parity, readTimeout, nyq::platform::OsPlatform()));
+}
+
+int NYQ_API NYQClose(NYQHandle reader) {
+    CNYQ* session = FromHandle(reader);
+    if (session == nullptr) {
+        return 0;
+    }
+    session->Close();
+    delete session;
+    return 1;
+}
+
+int NYQ_API NYQRead(NYQHandle reader, unsigned char* buffer, int length, int* bytesRead) {
+    CNYQ* session = FromHandle(reader);
+    if (session == nullptr) {
+        return 0;
+    }
+    const int count = session->Read(buffer, length);
+    if (bytesRead != nullptr) {
+        *bytesRead = count;
+    }
+    return count;
+}
+
+int NYQ_API NYQWrite(NYQHandle reader, const unsigned char* data, int length) {
+    CNYQ* session = FromHandle(reader);
+    if (session == nullptr || session->IsReady(false) != 1) {
+        return 0;
+    }
+    return session->Write(data, length);
+}
+
+int NYQ_API NYQGetStatus(NYQHandle reader) {
+    CNYQ* session = FromHandle(reader);
+    return session == nullptr ? 0 : session->IsReady(true);
+}
+
+int NYQ_API NYQSetTimeout(NYQHandle reader, int writeTimeout, int readTimeout) {
+    CNYQ* session = FromHandle(reader);
+    if (session == nullptr || writeTimeout < 0 || readTimeout < 0) {
+        return 0;
+    }
+    return session->SetTimeout(writeTimeout, readTimeout) ? 1 : 0;
+}
+
+int NYQ_API NYQConfigCOM(NYQHandle reader, int restore, int baudRate, int dataBits, int parity, int stopBits,
+                         int flowControl) {
+    CNYQ* session = FromHandle(reader);
+    if (session == nullptr) {
+        return 0;
+    }
+    return session->ConfigPort(restore, baudRate, dataBits, parity, stopBits, flowControl) ? 1 : 0;
+}
+
+void NYQ_API NYQResetCts(NYQHandle reader, int rtsLevel) {
+    CNYQ* session = FromHandle(reader);
+    if (session != nullptr) {
+        session->ResetCts(rtsLevel);
+    }
+}
+
+int NYQ_API NYQGetLastError(NYQHandle reader) {
+    CNYQ* session = FromHandle(reader);
+    return session == nullptr ? NYQ_ERR_NOT_READY : session->GetError();
+}
+
+int NYQ_API NYQSetLastError(NYQHandle reader, int code) {
+    CNYQ* session = FromHandle(reader);
+    if (session == nullptr) {
+        return 0;
+    }
+    session->SetError(code);
+    return 1;
+}
+
+int NYQ_API NYQGetVersion(int* major, int* minor) {
+    if (major == nullptr || minor == nullptr) {
+        return 0;
+    }
+    *major = NYQ_VERSION_MAJOR;
+    *minor = NYQ_VERSION_MINOR;
+    return 1;
+}
+
+int NYQ_API NYQRegisterISR(NYQHandle reader, CardEventCallback callback, NYQParam param) {
+    CNYQ* session = FromHandle(reader);
+    return session != nullptr && session->StartNotify(callback, param) ? 1 : 0;
+}
+
+void NYQ_API NYQUnRegisterISR(NYQHandle reader) {
+    CNYQ* session = FromHandle(reader);
+    if (session != nullptr) {
+        session->StopNotify();
+    }
+}
+
+}  // extern "C"
