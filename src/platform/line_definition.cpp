@@ -7,7 +7,7 @@ namespace nyq::platform {
 namespace {
 
 class Fields {
-public:
+  public:
     explicit Fields(const char* text) : cursor(text) {}
 
     // Moves to the next comma-separated field and reports whether there is one.
@@ -30,7 +30,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const char* cursor;
 };
 
@@ -101,7 +101,9 @@ bool ParseParity(const char* begin, size_t length, Parity* parity) {
 }
 
 bool ParseStopBits(const char* begin, size_t length, StopBits* stopBits) {
-    const auto is = [&](const char* word) { return std::strlen(word) == length && std::strncmp(begin, word, length) == 0; };
+    const auto is = [&](const char* word) {
+        return std::strlen(word) == length && std::strncmp(begin, word, length) == 0;
+    };
     if (is("1")) {
         *stopBits = StopBits::kOne;
     } else if (is("1.5")) {

@@ -16,8 +16,8 @@ constexpr uint32_t kMaxTimeout = 0xFFFFFFFFu;
 // The five communications timeouts, in milliseconds, with the meaning Win32 gives them:
 // a read ends when `readIntervalTimeout` passes between two received bytes, or when
 // `readTotalTimeoutMultiplier` times the bytes asked for plus `readTotalTimeoutConstant` has passed;
-// a write ends when `writeTotalTimeoutMultiplier` times its bytes plus `writeTotalTimeoutConstant` has passed.
-// A zero field plays no part.
+// a write ends when `writeTotalTimeoutMultiplier` times its bytes plus `writeTotalTimeoutConstant` has
+// passed. A zero field plays no part.
 struct CommTimeouts {
     uint32_t readIntervalTimeout = 0;
     uint32_t readTotalTimeoutMultiplier = 0;
@@ -47,7 +47,7 @@ enum class LineFunction : uint32_t {
 // One open COM device. Destroying the object closes the device.
 // Every operation reports failure as false; none blocks beyond the timeouts in force.
 class SerialDevice {
-public:
+  public:
     SerialDevice() = default;
     SerialDevice(const SerialDevice&) = delete;
     SerialDevice& operator=(const SerialDevice&) = delete;
@@ -74,7 +74,7 @@ public:
 // A mutex that is owned by the thread that took it and may be taken again by that thread, which
 // then releases it as often.
 class Mutex {
-public:
+  public:
     Mutex() = default;
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
@@ -88,7 +88,7 @@ public:
 // A thread started by Platform::StartThread. Destroying the object without Join() detaches nothing:
 // the owner joins before it destroys.
 class Thread {
-public:
+  public:
     Thread() = default;
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
@@ -105,7 +105,7 @@ using ThreadEntry = void (*)(void* argument);
 // Time as the session sees it: its fixed waits go through here so that tests can run them on a
 // virtual clock.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds since an arbitrary start; never goes back.
     virtual uint64_t NowMs() = 0;
@@ -114,7 +114,7 @@ public:
 
 // The table of operations of one backend.
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Opens COMn (n counted from 1); null when the device cannot be opened.

@@ -9,7 +9,7 @@
 namespace nyq::platform {
 
 class ReadTimer {
-public:
+  public:
     static constexpr uint64_t kNoDeadline = UINT64_MAX;
 
     ReadTimer(const CommTimeouts& timeouts, uint32_t requested, uint64_t startMs);
@@ -22,7 +22,7 @@ public:
     // `lastByteMs`; kNoDeadline when only the bytes asked for end it.
     uint64_t Deadline(uint32_t received, uint64_t lastByteMs) const;
 
-private:
+  private:
     CommTimeouts timeouts;
     uint64_t totalDeadline;
     bool nonBlocking;

@@ -57,7 +57,9 @@ bool CComSession::OpenPort() {
     return true;
 }
 
-void CComSession::ClosePort() { portHandle.reset(); }
+void CComSession::ClosePort() {
+    portHandle.reset();
+}
 
 bool CComSession::Configure(const PortSettings* settings) {
     char definition[kDefinitionSize];
@@ -74,7 +76,9 @@ bool CComSession::SetTimeouts(int sendTimeout, int sendTotalTimeout, int receive
     if (!portHandle) {
         return false;
     }
-    const auto orDefault = [](int value, int fallback) { return static_cast<uint32_t>(value < 1 ? fallback : value); };
+    const auto orDefault = [](int value, int fallback) {
+        return static_cast<uint32_t>(value < 1 ? fallback : value);
+    };
     platform::CommTimeouts timeouts;
     timeouts.readIntervalTimeout = orDefault(receiveTimeout, kDefaultReceiveTimeout);
     timeouts.readTotalTimeoutMultiplier = orDefault(receiveTimeout, kDefaultReceiveTimeout);
@@ -119,12 +123,14 @@ bool CComSession::Purge(bool clearOutput, bool clearInput) {
 bool CComSession::SetLines(int dtr, int rts) {
     using platform::LineFunction;
     if (dtr >= 0) {
-        if (!portHandle || !portHandle->EscapeFunction(dtr != 0 ? LineFunction::kSetDtr : LineFunction::kClearDtr)) {
+        if (!portHandle ||
+            !portHandle->EscapeFunction(dtr != 0 ? LineFunction::kSetDtr : LineFunction::kClearDtr)) {
             return false;
         }
     }
     if (rts >= 0) {
-        if (!portHandle || !portHandle->EscapeFunction(rts != 0 ? LineFunction::kSetRts : LineFunction::kClearRts)) {
+        if (!portHandle ||
+            !portHandle->EscapeFunction(rts != 0 ? LineFunction::kSetRts : LineFunction::kClearRts)) {
             return false;
         }
     }

@@ -20,7 +20,7 @@ constexpr int kDefaultReceiveTotalTimeout = 1000;
 constexpr uint32_t kQueueSize = 1024;
 
 class CComSession {
-public:
+  public:
     explicit CComSession(platform::Platform& platform);
     CComSession(const CComSession&) = delete;
     CComSession& operator=(const CComSession&) = delete;
@@ -56,7 +56,7 @@ public:
     bool SetLines(int dtr, int rts);
     bool GetModemStatus(uint32_t* status);
 
-private:
+  private:
     bool OpenPort();
     void ClosePort();
     int WritePort(const void* data, int length);

@@ -5,10 +5,10 @@
 namespace nyq {
 
 bool IsValid(const PortSettings& settings) {
-    return settings.portIndex >= 0 && settings.baudRate >= kMinBaudRate && settings.baudRate <= kMaxBaudRate &&
-           settings.dataBits >= 5 && settings.dataBits <= 8 && settings.parity >= 0 && settings.parity <= 4 &&
-           settings.stopBits >= 0 && settings.stopBits <= 2 && settings.flowControl >= 0 &&
-           settings.flowControl <= 2;
+    return settings.portIndex >= 0 && settings.baudRate >= kMinBaudRate &&
+           settings.baudRate <= kMaxBaudRate && settings.dataBits >= 5 && settings.dataBits <= 8 &&
+           settings.parity >= 0 && settings.parity <= 4 && settings.stopBits >= 0 && settings.stopBits <= 2 &&
+           settings.flowControl >= 0 && settings.flowControl <= 2;
 }
 
 bool FormatDefinition(const PortSettings& settings, char (&out)[kDefinitionSize]) {

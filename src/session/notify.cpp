@@ -3,11 +3,15 @@
 
 namespace nyq {
 
-bool CNYQ::StartNotify(CardEventCallback /*cardCallback*/, NYQParam /*param*/) { return false; }
+bool CNYQ::StartNotify(CardEventCallback /*cardCallback*/, NYQParam /*param*/) {
+    return false;
+}
 
 void CNYQ::StopNotify() {}
 
-void CNYQ::NotifyThreadEntry(void* session) { static_cast<CNYQ*>(session)->NotifyLoop(); }
+void CNYQ::NotifyThreadEntry(void* session) {
+    static_cast<CNYQ*>(session)->NotifyLoop();
+}
 
 void CNYQ::NotifyLoop() {}
 

@@ -5,7 +5,7 @@ namespace {
 
 // Holds a lock taken with a time limit for the rest of a scope.
 class HeldLock {
-public:
+  public:
     HeldLock(platform::Mutex* mutex, uint32_t timeoutMs)
         : mutex(mutex), held(mutex != nullptr && mutex->Lock(timeoutMs)) {}
     HeldLock(const HeldLock&) = delete;
@@ -17,19 +17,20 @@ public:
     }
     bool Held() const { return held; }
 
-private:
+  private:
     platform::Mutex* mutex;
     bool held;
 };
 
 // Holds a lock only when the caller does not hold it already by way of the data-event callback.
 class PortAccess {
-public:
+  public:
     PortAccess(platform::Mutex* mutex, bool insideCallback)
-        : lock(insideCallback ? nullptr : mutex, platform::kWaitForever), usable(insideCallback || lock.Held()) {}
+        : lock(insideCallback ? nullptr : mutex, platform::kWaitForever),
+          usable(insideCallback || lock.Held()) {}
     bool Usable() const { return usable; }
 
-private:
+  private:
     HeldLock lock;
     bool usable;
 };
@@ -80,7 +81,8 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
         readTimeout = kDefaultReadTimeoutMs;
     }
     if (!comSession.Open() ||
-        !comSession.SetTimeouts(kDefaultSendTimeout, kDefaultSendTotalTimeout, kDefaultReceiveTimeout, readTimeout) ||
+        !comSession.SetTimeouts(kDefaultSendTimeout, kDefaultSendTotalTimeout, kDefaultReceiveTimeout,
+                                readTimeout) ||
         !comSession.SetLines(-1, 1)) {
         SetError(NYQ_ERR_PORT_SETUP);
         // A failed open leaves nothing behind for the caller to release.
@@ -103,9 +105,7 @@ void CNYQ::Close() {
         comSession.Close();
     }
     portLock.reset();
-    {
-        HeldLock command(commandLock.get(), kLockWaitMs);
-    }
+    { HeldLock command(commandLock.get(), kLockWaitMs); }
     commandLock.reset();
 }
 
@@ -173,7 +173,8 @@ int CNYQ::IsReady(bool quick) {
     {
         HeldLock port(portLock.get(), quick ? kQuickLockWaitMs : kLockWaitMs);
         uint32_t modemStatus = 0;
-        if (port.Held() && comSession.GetModemStatus(&modemStatus) && (modemStatus & platform::kModemCtsOn) != 0) {
+        if (port.Held() && comSession.GetModemStatus(&modemStatus) &&
+            (modemStatus & platform::kModemCtsOn) != 0) {
             status = 1;
         }
     }

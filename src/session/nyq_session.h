@@ -15,17 +15,17 @@
 namespace nyq {
 
 // Fixed waits of the session, in milliseconds.
-constexpr uint32_t kSettleAfterOpenMs = 1500;  // after RTS is raised at open, and before the port closes
-constexpr uint32_t kRtsLowMs = 50;             // RTS held low in a reset
-constexpr uint32_t kSettleAfterResetMs = 1500; // after RTS is raised again in a reset
-constexpr uint32_t kQuickLockWaitMs = 50;      // port lock wait of the quick readiness test
-constexpr uint32_t kLockWaitMs = 10000;        // port lock wait of the normal readiness test and of close
+constexpr uint32_t kSettleAfterOpenMs = 1500;   // after RTS is raised at open, and before the port closes
+constexpr uint32_t kRtsLowMs = 50;              // RTS held low in a reset
+constexpr uint32_t kSettleAfterResetMs = 1500;  // after RTS is raised again in a reset
+constexpr uint32_t kQuickLockWaitMs = 50;       // port lock wait of the quick readiness test
+constexpr uint32_t kLockWaitMs = 10000;         // port lock wait of the normal readiness test and of close
 
 // Default read constant when the host gives none.
 constexpr int kDefaultReadTimeoutMs = 1000;
 
 class CNYQ {
-public:
+  public:
     explicit CNYQ(platform::Platform& platform);
     CNYQ(const CNYQ&) = delete;
     CNYQ& operator=(const CNYQ&) = delete;
@@ -66,7 +66,7 @@ public:
 
     platform::Platform& Platform() { return platform; }
 
-private:
+  private:
     static void NotifyThreadEntry(void* session);
     void NotifyLoop();
 

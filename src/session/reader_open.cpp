@@ -44,7 +44,8 @@ int MatchPortName(const char* portName) {
     return portIndex;
 }
 
-CNYQ* OpenReader(const char* portName, int baudRate, int parity, int readTimeout, platform::Platform& platform) {
+CNYQ* OpenReader(const char* portName, int baudRate, int parity, int readTimeout,
+                 platform::Platform& platform) {
     const int portIndex = MatchPortName(portName);
     if (portIndex < 0) {
         return nullptr;

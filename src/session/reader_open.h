@@ -11,9 +11,14 @@ namespace nyq {
 int MatchPortName(const char* portName);
 
 // An open session, or null: no session is left behind and, for an unmatched name, no port is touched.
-CNYQ* OpenReader(const char* portName, int baudRate, int parity, int readTimeout, platform::Platform& platform);
+CNYQ* OpenReader(const char* portName, int baudRate, int parity, int readTimeout,
+                 platform::Platform& platform);
 
-inline NYQHandle ToHandle(CNYQ* session) { return reinterpret_cast<NYQHandle>(session); }
-inline CNYQ* FromHandle(NYQHandle handle) { return reinterpret_cast<CNYQ*>(handle); }
+inline NYQHandle ToHandle(CNYQ* session) {
+    return reinterpret_cast<NYQHandle>(session);
+}
+inline CNYQ* FromHandle(NYQHandle handle) {
+    return reinterpret_cast<CNYQ*>(handle);
+}
 
 }  // namespace nyq

@@ -8,7 +8,8 @@ using nyq::FromHandle;
 extern "C" {
 
 NYQHandle NYQ_API NYQOpen(const char* portName, int baudRate, int parity, int readTimeout) {
-    return nyq::ToHandle(nyq::OpenReader(portName, baudRate, parity, readTimeout, nyq::platform::OsPlatform()));
+    return nyq::ToHandle(
+        nyq::OpenReader(portName, baudRate, parity, readTimeout, nyq::platform::OsPlatform()));
 }
 
 int NYQ_API NYQClose(NYQHandle reader) {

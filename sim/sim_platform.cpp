@@ -1,0 +1,82 @@
+#include "sim_platform.h"
+
+#include <utility>
+
+namespace nyq::sim {
+
+SimPlatform::SimPlatform(VirtualClock* virtualClock) : virtualClock(virtualClock) {}
+
+void SimPlatform::Attach(int portNumber, std::shared_ptr<SimSerialLine> line) {
+    std::lock_guard<std::mutex> guard(mutex);
+    lines[portNumber] = std::move(line);
+}
+
+std::shared_ptr<SimSerialLine> SimPlatform::AttachNewLine(int portNumber) {
+    auto line = std::make_shared<SimSerialLine>(virtualClock);
+    Attach(portNumber, line);
+    return line;
+}
+
+int SimPlatform::OpenAttempts() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return openAttempts;
+}
+
+void SimPlatform::FailNextMutexes(int count) {
+    std::lock_guard<std::mutex> guard(mutex);
+    mutexFailures = count;
+}
+
+void SimPlatform::FailNextThreads(int count) {
+    std::lock_guard<std::mutex> guard(mutex);
+    threadFailures = count;
+}
+
+std::unique_ptr<platform::SerialDevice> SimPlatform::OpenSerial(int portNumber) {
+    std::shared_ptr<SimSerialLine> line;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        ++openAttempts;
+        const auto found = lines.find(portNumber);
+        if (found == lines.end()) {
+            return nullptr;
+        }
+        line = found->second;
+    }
+    return line->OpenDevice();
+}
+
+std::unique_ptr<platform::Mutex> SimPlatform::NewMutex() {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (mutexFailures > 0) {
+            --mutexFailures;
+            return nullptr;
+        }
+    }
+    return platform::OsPlatform().NewMutex();
+}
+
+std::unique_ptr<platform::Thread> SimPlatform::StartThread(platform::ThreadEntry entry, void* argument) {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (threadFailures > 0) {
+            --threadFailures;
+            return nullptr;
+        }
+    }
+    return platform::OsPlatform().StartThread(entry, argument);
+}
+
+uint64_t SimPlatform::CurrentThreadId() {
+    return platform::OsPlatform().CurrentThreadId();
+}
+
+platform::Clock& SimPlatform::GetClock() {
+    if (virtualClock != nullptr) {
+        return *virtualClock;
+    }
+    return platform::OsPlatform().GetClock();
+}
+
+}  // namespace nyq::sim

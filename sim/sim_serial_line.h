@@ -1,0 +1,131 @@
+// A simulated serial line between the library (the host side, reached as a COM device through
+// SimPlatform) and a ReaderSide. It keeps the Win32 timeout semantics, the modem lines (the reader drives
+// CTS, DSR, RI and DCD and sees RTS and DTR), an optional line-speed model in which each byte takes 10
+// bit times at the baud rate in force, and faults that tests switch on.
+//
+// Time is real unless the line is given a VirtualClock; then a wait for bytes that are due later moves
+// the clock to them, and a timeout moves it to its end, so reads never block. In that mode only bytes
+// already sent (or due later) count: nothing another thread sends during the wait is waited for.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/line_definition.h"
+#include "platform/platform.h"
+#include "reader_side.h"
+#include "virtual_clock.h"
+
+namespace nyq::sim {
+
+// Faults of the host side's calls; each makes the call report failure (or, for writeLimit, accept
+// only that many bytes of each write).
+struct LineFaults {
+    bool failOpen = false;
+    bool refuseDefinitions = false;
+    bool failSetTimeouts = false;
+    bool failGetTimeouts = false;
+    bool failEscape = false;
+    bool failModemStatus = false;
+    bool failPurge = false;
+    bool failReads = false;
+    bool failWrites = false;
+    int writeLimit = -1;  // -1: no limit
+};
+
+class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
+  public:
+    explicit SimSerialLine(VirtualClock* virtualClock = nullptr);
+    SimSerialLine(const SimSerialLine&) = delete;
+    SimSerialLine& operator=(const SimSerialLine&) = delete;
+    ~SimSerialLine();
+
+    // --- the reader's side ---
+    // Not owned; must outlive the line's use. Null: the host's bytes go nowhere.
+    void SetReaderSide(ReaderSide* readerSide);
+    // Queues bytes for the host; they arrive at `atUs` (0: now), spaced by the line speed when that model is
+    // on.
+    void SendToHost(const uint8_t* data, size_t length, uint64_t atUs = 0);
+    void SendToHost(const std::vector<uint8_t>& data, uint64_t atUs = 0) {
+        SendToHost(data.data(), data.size(), atUs);
+    }
+    void SetCts(bool on);
+    void SetDsr(bool on);
+    void SetRing(bool on);
+    void SetCarrier(bool on);
+    bool Rts() const;
+    bool Dtr() const;
+
+    // --- what tests observe ---
+    std::vector<uint8_t> HostBytes() const;  // everything the host wrote, in order
+    void ClearHostBytes();
+    size_t PendingForHost() const;  // bytes queued for the host, arrived or not
+    int PurgeCount() const;
+    int OpenCount() const;  // successful opens so far
+    bool IsOpen() const;
+    std::string LastDefinition() const;  // the last definition string the host applied
+    platform::LineDefinition Settings() const;
+    platform::CommTimeouts Timeouts() const;
+
+    void SetFaults(const LineFaults& faults);
+    LineFaults Faults() const;
+    // With the model on, each byte takes 10 bit times at the baud rate in force, both ways, and a host
+    // write returns once its bytes are on the wire.
+    void SetLineSpeedModel(bool on);
+
+    uint64_t NowUs() const;
+
+    // --- the host's side, for SimSerialDevice ---
+    std::unique_ptr<platform::SerialDevice> OpenDevice();
+    void ReleaseDevice();
+    bool ApplyDefinition(const char* definition);
+    bool SetTimeouts(const platform::CommTimeouts& timeouts);
+    bool GetTimeouts(platform::CommTimeouts* timeouts) const;
+    bool Purge(uint32_t flags);
+    bool EscapeFunction(platform::LineFunction function);
+    bool GetModemStatus(uint32_t* status) const;
+    bool Read(void* buffer, uint32_t length, uint32_t* transferred);
+    bool Write(const void* data, uint32_t length, uint32_t* transferred);
+
+  private:
+    struct PendingByte {
+        uint8_t value;
+        uint64_t availableUs;
+    };
+
+    uint64_t NowUsLocked() const;
+    uint64_t ByteTimeUs() const;
+    // Waits until `us` or until new bytes are queued; in virtual time, moves the clock to `us`.
+    void WaitUntilUs(std::unique_lock<std::mutex>& lock, uint64_t us);
+    void WaitUntilUsOnly(std::unique_lock<std::mutex>& lock, uint64_t us);
+
+    VirtualClock* virtualClock;
+    mutable std::mutex mutex;
+    std::condition_variable bytesQueued;
+    ReaderSide* readerSide = nullptr;
+    std::deque<PendingByte> forHost;
+    std::vector<uint8_t> hostBytes;
+    uint64_t toHostBusyUntilUs = 0;
+    uint64_t toReaderBusyUntilUs = 0;
+    bool cts = false;
+    bool dsr = false;
+    bool ring = false;
+    bool carrier = false;
+    bool rts = false;
+    bool dtr = false;
+    bool deviceOpen = false;
+    int openCount = 0;
+    int purgeCount = 0;
+    bool lineSpeedModel = false;
+    std::string lastDefinition;
+    platform::LineDefinition settings;
+    platform::CommTimeouts timeouts;
+    LineFaults faults;
+};
+
+}  // namespace nyq::sim

@@ -1,0 +1,158 @@
+#include "platform/posix/posix_line_settings.h"
+
+#include <termios.h>
+
+#include <cstdint>
+
+#include "platform/posix/posix_line_speed.h"
+
+namespace nyq::platform {
+namespace {
+
+struct StandardSpeed {
+    uint32_t baudRate;
+    speed_t constant;
+};
+
+constexpr StandardSpeed kStandardSpeeds[] = {
+    {50, B50},         {75, B75},         {110, B110},         {150, B150},         {200, B200},
+    {300, B300},       {600, B600},       {1200, B1200},       {1800, B1800},       {2400, B2400},
+    {4800, B4800},     {9600, B9600},     {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200}, {230400, B230400}, {460800, B460800},   {500000, B500000},   {576000, B576000},
+    {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000},
+};
+
+bool FindStandardSpeed(uint32_t baudRate, speed_t* constant) {
+    for (const StandardSpeed& speed : kStandardSpeeds) {
+        if (speed.baudRate == baudRate) {
+            *constant = speed.constant;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The bits of c_cflag and c_iflag that a definition decides.
+constexpr tcflag_t kDefinedControlFlags = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CLOCAL | CREAD;
+constexpr tcflag_t kDefinedInputFlags = IXON | IXOFF;
+
+void SetRaw(termios* settings) {
+    cfmakeraw(settings);
+    settings->c_cflag |= CLOCAL | CREAD;
+    // Reads never block in the driver: the device waits in poll with its own deadlines.
+    settings->c_cc[VMIN] = 0;
+    settings->c_cc[VTIME] = 0;
+}
+
+tcflag_t CharacterSize(int dataBits) {
+    switch (dataBits) {
+        case 5:
+            return CS5;
+        case 6:
+            return CS6;
+        case 7:
+            return CS7;
+        default:
+            return CS8;
+    }
+}
+
+// Mark and space are stick parity: CMSPAR makes the parity bit constant, PARODD chooses 1 (mark).
+tcflag_t ParityFlags(Parity parity) {
+    switch (parity) {
+        case Parity::kEven:
+            return PARENB;
+        case Parity::kOdd:
+            return PARENB | PARODD;
+        case Parity::kMark:
+            return PARENB | CMSPAR | PARODD;
+        case Parity::kSpace:
+            return PARENB | CMSPAR;
+        case Parity::kNone:
+        default:
+            return 0;
+    }
+}
+
+termios WantedSettings(const termios& previous, const LineDefinition& definition) {
+    termios wanted = previous;
+    SetRaw(&wanted);
+    wanted.c_cflag &= ~kDefinedControlFlags;
+    wanted.c_cflag |= CLOCAL | CREAD | CharacterSize(definition.dataBits) | ParityFlags(definition.parity);
+    // A tty knows one or two stop bits, no one and a half: 1.5 takes CSTOPB. A UART of the 16550 kind
+    // sends 1.5 stop bits for CSTOPB with 5 data bits, the only word length that Windows allows 1.5 with.
+    if (definition.stopBits != StopBits::kOne) {
+        wanted.c_cflag |= CSTOPB;
+    }
+    if (definition.flowControl == FlowControl::kHardware) {
+        wanted.c_cflag |= CRTSCTS;
+    }
+    wanted.c_iflag &= ~(kDefinedInputFlags | IXANY);
+    if (definition.flowControl == FlowControl::kXonXoff) {
+        wanted.c_iflag |= IXON | IXOFF;
+    }
+    // One rate field for both directions; CIBAUD zero makes the input rate follow it.
+    wanted.c_cflag &= ~CIBAUD;
+    return wanted;
+}
+
+// A driver may report the rate its divisor really gives rather than the one asked for; within 2 %
+// the line still works, which is the tolerance the kernel itself uses to match a rate.
+bool IsNear(uint32_t rate, uint32_t wanted) {
+    const uint64_t difference = rate > wanted ? rate - wanted : wanted - rate;
+    return difference * 50 <= wanted;
+}
+
+// tcsetattr succeeds when the driver took any part of the request, so what it kept is read back.
+bool IsInForce(int fd, const termios& wanted, uint32_t baudRate) {
+    termios current{};
+    uint32_t rate = 0;
+    return tcgetattr(fd, &current) == 0 &&
+           (current.c_cflag & kDefinedControlFlags) == (wanted.c_cflag & kDefinedControlFlags) &&
+           (current.c_iflag & kDefinedInputFlags) == (wanted.c_iflag & kDefinedInputFlags) &&
+           ReadLineSpeed(fd, &rate) && IsNear(rate, baudRate);
+}
+
+// tcsetattr cannot put back an arbitrary rate (it keeps the one in force for BOTHER), so the rate
+// is put back on its own when it differs.
+void Restore(int fd, const termios& previous, uint32_t previousRate) {
+    (void)tcsetattr(fd, TCSANOW, &previous);
+    uint32_t rate = 0;
+    if (ReadLineSpeed(fd, &rate) && rate != previousRate) {
+        (void)WriteArbitraryLineSpeed(fd, previousRate);
+    }
+}
+
+}  // namespace
+
+bool MakeRaw(int fd) {
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0) {
+        return false;
+    }
+    SetRaw(&settings);
+    return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+bool ApplyLineDefinition(int fd, const LineDefinition& definition) {
+    termios previous{};
+    uint32_t previousRate = 0;
+    if (tcgetattr(fd, &previous) != 0 || !ReadLineSpeed(fd, &previousRate)) {
+        return false;
+    }
+    termios wanted = WantedSettings(previous, definition);
+    speed_t constant = B0;
+    const bool standard = FindStandardSpeed(definition.baudRate, &constant);
+    if (standard && (cfsetispeed(&wanted, constant) != 0 || cfsetospeed(&wanted, constant) != 0)) {
+        return false;
+    }
+    const bool applied = tcsetattr(fd, TCSANOW, &wanted) == 0 &&
+                         (standard || WriteArbitraryLineSpeed(fd, definition.baudRate)) &&
+                         IsInForce(fd, wanted, definition.baudRate);
+    if (!applied) {
+        Restore(fd, previous, previousRate);
+    }
+    return applied;
+}
+
+}  // namespace nyq::platform

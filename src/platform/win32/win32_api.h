@@ -1,0 +1,110 @@
+// The few Win32 functions, structures and constants that the Windows backend calls, declared from
+// their documented binary interface. The library includes no system header of its own on Windows:
+// this file is all it knows of the platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nyq::platform::win32 {
+
+// Fixed-width types of the Win32 interface (LLP64: DWORD is 32 bits on both 32- and 64-bit Windows).
+using BOOL = int;
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using ULONGLONG = uint64_t;
+using SIZE_T = size_t;
+using HANDLE = void*;
+using HINSTANCE = void*;
+
+constexpr BOOL kTrue = 1;
+constexpr BOOL kFalse = 0;
+
+// The value of a file handle that failed to open (all bits set); functions that create kernel
+// objects other than files report failure as a null handle instead.
+inline HANDLE InvalidHandleValue() { return reinterpret_cast<HANDLE>(~static_cast<uintptr_t>(0)); }
+
+// CreateFileA.
+constexpr DWORD kGenericRead = 0x80000000u;
+constexpr DWORD kGenericWrite = 0x40000000u;
+constexpr DWORD kFileShareRead = 0x00000001u;
+constexpr DWORD kFileShareWrite = 0x00000002u;
+constexpr DWORD kOpenExisting = 3;
+
+// WaitForSingleObject.
+constexpr DWORD kInfinite = 0xFFFFFFFFu;
+constexpr DWORD kWaitObject0 = 0x00000000u;
+constexpr DWORD kWaitAbandoned = 0x00000080u;
+
+// The device-control block of a COM port. The library only ever clears it, sets its length and
+// lets BuildCommDCBA fill it, so the bit fields behind BaudRate are kept as one word.
+struct DCB {
+    DWORD DCBlength;
+    DWORD BaudRate;
+    DWORD flags;  // fBinary, fParity, the flow-control and abort bits
+    WORD wReserved;
+    WORD XonLim;
+    WORD XoffLim;
+    BYTE ByteSize;
+    BYTE Parity;
+    BYTE StopBits;
+    char XonChar;
+    char XoffChar;
+    char ErrorChar;
+    char EofChar;
+    char EvtChar;
+    WORD wReserved1;
+};
+static_assert(sizeof(DCB) == 28, "DCB has the size that Win32 expects in DCBlength");
+
+struct COMMTIMEOUTS {
+    DWORD ReadIntervalTimeout;
+    DWORD ReadTotalTimeoutMultiplier;
+    DWORD ReadTotalTimeoutConstant;
+    DWORD WriteTotalTimeoutMultiplier;
+    DWORD WriteTotalTimeoutConstant;
+};
+static_assert(sizeof(COMMTIMEOUTS) == 20, "COMMTIMEOUTS is five DWORDs");
+
+// Security attributes and overlapped records are never passed: only null pointers to them.
+struct SECURITY_ATTRIBUTES;
+struct OVERLAPPED;
+
+using ThreadStartRoutine = DWORD(__stdcall*)(void* parameter);
+
+extern "C" {
+
+// Files and COM devices.
+HANDLE __stdcall CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
+                             SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
+                             DWORD flagsAndAttributes, HANDLE templateFile);
+BOOL __stdcall CloseHandle(HANDLE object);
+BOOL __stdcall ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, OVERLAPPED* overlapped);
+BOOL __stdcall WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
+                         OVERLAPPED* overlapped);
+BOOL __stdcall SetupComm(HANDLE file, DWORD inQueue, DWORD outQueue);
+BOOL __stdcall BuildCommDCBA(const char* definition, DCB* dcb);
+BOOL __stdcall SetCommState(HANDLE file, DCB* dcb);
+BOOL __stdcall SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts);
+BOOL __stdcall GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts);
+BOOL __stdcall PurgeComm(HANDLE file, DWORD flags);
+BOOL __stdcall EscapeCommFunction(HANDLE file, DWORD function);
+BOOL __stdcall GetCommModemStatus(HANDLE file, DWORD* modemStatus);
+
+// Synchronisation and threads.
+HANDLE __stdcall CreateMutexA(SECURITY_ATTRIBUTES* mutexAttributes, BOOL initialOwner, const char* name);
+BOOL __stdcall ReleaseMutex(HANDLE mutex);
+DWORD __stdcall WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+HANDLE __stdcall CreateThread(SECURITY_ATTRIBUTES* threadAttributes, SIZE_T stackSize,
+                              ThreadStartRoutine startAddress, void* parameter, DWORD creationFlags,
+                              DWORD* threadId);
+DWORD __stdcall GetCurrentThreadId();
+
+// Time.
+ULONGLONG __stdcall GetTickCount64();
+void __stdcall Sleep(DWORD milliseconds);
+
+}  // extern "C"
+
+}  // namespace nyq::platform::win32

@@ -1,0 +1,112 @@
+// The Win32 table of operations: kernel mutexes and threads, the tick counter, and the COM devices.
+// Kernel objects rather than <mutex>/<thread>: they are what the library's locks are defined by
+// (owned, re-entrant, timed, abandoned when the owner dies), and the MinGW runtimes built for the
+// win32 thread model do not provide the standard ones.
+#include <new>
+
+#include "platform/platform.h"
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_serial_device.h"
+
+namespace nyq::platform {
+namespace {
+
+class Win32Mutex final : public Mutex {
+public:
+    explicit Win32Mutex(win32::HANDLE handle) : handle(handle) {}
+    ~Win32Mutex() override { win32::CloseHandle(handle); }
+
+    bool Lock(uint32_t timeoutMs) override {
+        const win32::DWORD result = win32::WaitForSingleObject(handle, timeoutMs);
+        // A mutex whose owner ended without releasing it passes to the waiter, which then holds it.
+        return result == win32::kWaitObject0 || result == win32::kWaitAbandoned;
+    }
+    void Unlock() override { win32::ReleaseMutex(handle); }
+
+private:
+    win32::HANDLE handle;
+};
+static_assert(kWaitForever == win32::kInfinite, "the platform's endless wait is the Win32 one");
+
+class Win32Thread final : public Thread {
+public:
+    Win32Thread(ThreadEntry entry, void* argument) : entry(entry), argument(argument) {}
+    ~Win32Thread() override {
+        if (handle != nullptr) {
+            Join();
+            win32::CloseHandle(handle);
+        }
+    }
+
+    // Starts the thread once the object is in place, since the new thread reads it.
+    bool Start() {
+        handle = win32::CreateThread(nullptr, 0, &Run, this, 0, &id);
+        return handle != nullptr;
+    }
+    void Join() override {
+        if (!joined) {
+            win32::WaitForSingleObject(handle, win32::kInfinite);
+            joined = true;
+        }
+    }
+    uint64_t Id() const override { return id; }
+
+private:
+    static win32::DWORD __stdcall Run(void* self) {
+        auto* thread = static_cast<Win32Thread*>(self);
+        thread->entry(thread->argument);
+        return 0;
+    }
+
+    ThreadEntry entry;
+    void* argument;
+    win32::HANDLE handle = nullptr;
+    win32::DWORD id = 0;
+    bool joined = false;
+};
+
+class TickClock final : public Clock {
+public:
+    uint64_t NowMs() override { return win32::GetTickCount64(); }
+    void SleepMs(uint32_t ms) override { win32::Sleep(ms); }
+};
+
+class Win32Platform final : public Platform {
+public:
+    std::unique_ptr<SerialDevice> OpenSerial(int portNumber) override { return OpenWin32SerialDevice(portNumber); }
+
+    std::unique_ptr<Mutex> NewMutex() override {
+        win32::HANDLE handle = win32::CreateMutexA(nullptr, win32::kFalse, nullptr);
+        if (handle == nullptr) {
+            return nullptr;
+        }
+        auto* mutex = new (std::nothrow) Win32Mutex(handle);
+        if (mutex == nullptr) {
+            win32::CloseHandle(handle);
+        }
+        return std::unique_ptr<Mutex>(mutex);
+    }
+
+    std::unique_ptr<Thread> StartThread(ThreadEntry entry, void* argument) override {
+        std::unique_ptr<Win32Thread> thread(new (std::nothrow) Win32Thread(entry, argument));
+        if (!thread || !thread->Start()) {
+            return nullptr;
+        }
+        return thread;
+    }
+
+    uint64_t CurrentThreadId() override { return win32::GetCurrentThreadId(); }
+    Clock& GetClock() override { return clock; }
+
+private:
+    TickClock clock;
+};
+
+}  // namespace
+
+Platform& OsPlatform() {
+    static Win32Platform platform;
+    return platform;
+}
+
+}  // namespace nyq::platform

@@ -1,0 +1,113 @@
+#include "platform/win32/win32_serial_device.h"
+
+#include <cstdio>
+#include <new>
+
+#include "platform/win32/win32_api.h"
+
+namespace nyq::platform {
+namespace {
+
+// "\\.\COM99" and its terminator: the device namespace form also reaches COM10 and above, which the
+// plain "COMn" form does not.
+constexpr int kDeviceNameSize = 10;
+
+class Win32SerialDevice final : public SerialDevice {
+public:
+    explicit Win32SerialDevice(win32::HANDLE handle) : handle(handle) {}
+    ~Win32SerialDevice() override { win32::CloseHandle(handle); }
+
+    bool SetupQueues(uint32_t receiveQueue, uint32_t transmitQueue) override {
+        return win32::SetupComm(handle, receiveQueue, transmitQueue) != win32::kFalse;
+    }
+
+    bool ApplyDefinition(const char* definition) override {
+        // BuildCommDCBA changes only what the text names, so whatever it leaves stays zero rather than
+        // inheriting the port's previous state.
+        win32::DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        if (win32::BuildCommDCBA(definition, &dcb) == win32::kFalse) {
+            return false;
+        }
+        return win32::SetCommState(handle, &dcb) != win32::kFalse;
+    }
+
+    bool SetTimeouts(const CommTimeouts& timeouts) override {
+        win32::COMMTIMEOUTS native{};
+        native.ReadIntervalTimeout = timeouts.readIntervalTimeout;
+        native.ReadTotalTimeoutMultiplier = timeouts.readTotalTimeoutMultiplier;
+        native.ReadTotalTimeoutConstant = timeouts.readTotalTimeoutConstant;
+        native.WriteTotalTimeoutMultiplier = timeouts.writeTotalTimeoutMultiplier;
+        native.WriteTotalTimeoutConstant = timeouts.writeTotalTimeoutConstant;
+        return win32::SetCommTimeouts(handle, &native) != win32::kFalse;
+    }
+
+    bool GetTimeouts(CommTimeouts* timeouts) override {
+        win32::COMMTIMEOUTS native{};
+        if (timeouts == nullptr || win32::GetCommTimeouts(handle, &native) == win32::kFalse) {
+            return false;
+        }
+        timeouts->readIntervalTimeout = native.ReadIntervalTimeout;
+        timeouts->readTotalTimeoutMultiplier = native.ReadTotalTimeoutMultiplier;
+        timeouts->readTotalTimeoutConstant = native.ReadTotalTimeoutConstant;
+        timeouts->writeTotalTimeoutMultiplier = native.WriteTotalTimeoutMultiplier;
+        timeouts->writeTotalTimeoutConstant = native.WriteTotalTimeoutConstant;
+        return true;
+    }
+
+    bool Purge(uint32_t flags) override { return win32::PurgeComm(handle, flags) != win32::kFalse; }
+
+    bool EscapeFunction(LineFunction function) override {
+        return win32::EscapeCommFunction(handle, static_cast<win32::DWORD>(function)) != win32::kFalse;
+    }
+
+    bool GetModemStatus(uint32_t* status) override {
+        win32::DWORD bits = 0;
+        if (status == nullptr || win32::GetCommModemStatus(handle, &bits) == win32::kFalse) {
+            return false;
+        }
+        *status = bits;
+        return true;
+    }
+
+    bool Read(void* buffer, uint32_t length, uint32_t* transferred) override {
+        win32::DWORD count = 0;
+        const bool ok = win32::ReadFile(handle, buffer, length, &count, nullptr) != win32::kFalse;
+        *transferred = count;
+        return ok;
+    }
+
+    bool Write(const void* data, uint32_t length, uint32_t* transferred) override {
+        win32::DWORD count = 0;
+        const bool ok = win32::WriteFile(handle, data, length, &count, nullptr) != win32::kFalse;
+        *transferred = count;
+        return ok;
+    }
+
+private:
+    win32::HANDLE handle;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> OpenWin32SerialDevice(int portNumber) {
+    char deviceName[kDeviceNameSize];
+    const int length = std::snprintf(deviceName, sizeof deviceName, "\\\\.\\COM%d", portNumber);
+    if (portNumber < 1 || length < 0 || length >= kDeviceNameSize) {
+        return nullptr;
+    }
+    win32::HANDLE handle =
+        win32::CreateFileA(deviceName, win32::kGenericRead | win32::kGenericWrite,
+                           win32::kFileShareRead | win32::kFileShareWrite, nullptr, win32::kOpenExisting, 0, nullptr);
+    if (handle == win32::InvalidHandleValue()) {
+        return nullptr;
+    }
+    auto* device = new (std::nothrow) Win32SerialDevice(handle);
+    if (device == nullptr) {
+        win32::CloseHandle(handle);
+        return nullptr;
+    }
+    return std::unique_ptr<SerialDevice>(device);
+}
+
+}  // namespace nyq::platform

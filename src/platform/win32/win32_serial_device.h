@@ -1,0 +1,15 @@
+// The Win32 serial backend: a COM device opened for synchronous transfers and driven through the
+// communications functions, each operation mapping onto one call.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace nyq::platform {
+
+// Opens COMn (n counted from 1) as "\\.\COMn"; null when the device cannot be opened or n needs more
+// than the two digits that the name buffer holds.
+std::unique_ptr<SerialDevice> OpenWin32SerialDevice(int portNumber);
+
+}  // namespace nyq::platform
