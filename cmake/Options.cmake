@@ -8,3 +8,8 @@ if(NYQ_SANITIZE)
   add_compile_options(-fsanitize=${NYQ_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${NYQ_SANITIZE})
 endif()
+
+if(NYQ_BUILD_FUZZERS)
+  # Coverage instrumentation for everything the fuzzers reach, not only their own files.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
