@@ -23,7 +23,9 @@ constexpr BOOL kFalse = 0;
 
 // The value of a file handle that failed to open (all bits set); functions that create kernel
 // objects other than files report failure as a null handle instead.
-inline HANDLE InvalidHandleValue() { return reinterpret_cast<HANDLE>(~static_cast<uintptr_t>(0)); }
+inline HANDLE InvalidHandleValue() {
+    return reinterpret_cast<HANDLE>(~static_cast<uintptr_t>(0));
+}
 
 // CreateFileA.
 constexpr DWORD kGenericRead = 0x80000000u;
@@ -37,12 +39,13 @@ constexpr DWORD kInfinite = 0xFFFFFFFFu;
 constexpr DWORD kWaitObject0 = 0x00000000u;
 constexpr DWORD kWaitAbandoned = 0x00000080u;
 
-// The device-control block of a COM port. The library only ever clears it, sets its length and
-// lets BuildCommDCBA fill it, so the bit fields behind BaudRate are kept as one word.
+// The device-control block of a COM port. The library clears it, sets its length, lets BuildCommDCBA
+// fill it and adds the few values that a definition text cannot express, so the bit fields behind
+// BaudRate are kept as one word.
 struct DCB {
     DWORD DCBlength;
     DWORD BaudRate;
-    DWORD flags;  // fBinary, fParity, the flow-control and abort bits
+    DWORD flags;  // fBinary (bit 0), fParity, the flow-control and abort bits
     WORD wReserved;
     WORD XonLim;
     WORD XoffLim;
@@ -57,6 +60,12 @@ struct DCB {
     WORD wReserved1;
 };
 static_assert(sizeof(DCB) == 28, "DCB has the size that Win32 expects in DCBlength");
+
+// DCB.flags: binary transfers, the only mode that Win32 supports.
+constexpr DWORD kDcbBinary = 0x00000001u;
+// The usual software flow-control characters, DC1 and DC3.
+constexpr char kXonChar = 0x11;
+constexpr char kXoffChar = 0x13;
 
 struct COMMTIMEOUTS {
     DWORD ReadIntervalTimeout;
@@ -80,7 +89,8 @@ HANDLE __stdcall CreateFileA(const char* fileName, DWORD desiredAccess, DWORD sh
                              SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                              DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL __stdcall CloseHandle(HANDLE object);
-BOOL __stdcall ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, OVERLAPPED* overlapped);
+BOOL __stdcall ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead,
+                        OVERLAPPED* overlapped);
 BOOL __stdcall WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
                          OVERLAPPED* overlapped);
 BOOL __stdcall SetupComm(HANDLE file, DWORD inQueue, DWORD outQueue);

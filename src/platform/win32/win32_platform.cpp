@@ -12,7 +12,7 @@ namespace nyq::platform {
 namespace {
 
 class Win32Mutex final : public Mutex {
-public:
+  public:
     explicit Win32Mutex(win32::HANDLE handle) : handle(handle) {}
     ~Win32Mutex() override { win32::CloseHandle(handle); }
 
@@ -23,13 +23,13 @@ public:
     }
     void Unlock() override { win32::ReleaseMutex(handle); }
 
-private:
+  private:
     win32::HANDLE handle;
 };
 static_assert(kWaitForever == win32::kInfinite, "the platform's endless wait is the Win32 one");
 
 class Win32Thread final : public Thread {
-public:
+  public:
     Win32Thread(ThreadEntry entry, void* argument) : entry(entry), argument(argument) {}
     ~Win32Thread() override {
         if (handle != nullptr) {
@@ -44,14 +44,15 @@ public:
         return handle != nullptr;
     }
     void Join() override {
-        if (!joined) {
+        // A thread that waited for its own end would wait forever.
+        if (!joined && win32::GetCurrentThreadId() != id) {
             win32::WaitForSingleObject(handle, win32::kInfinite);
             joined = true;
         }
     }
     uint64_t Id() const override { return id; }
 
-private:
+  private:
     static win32::DWORD __stdcall Run(void* self) {
         auto* thread = static_cast<Win32Thread*>(self);
         thread->entry(thread->argument);
@@ -66,14 +67,16 @@ private:
 };
 
 class TickClock final : public Clock {
-public:
+  public:
     uint64_t NowMs() override { return win32::GetTickCount64(); }
     void SleepMs(uint32_t ms) override { win32::Sleep(ms); }
 };
 
 class Win32Platform final : public Platform {
-public:
-    std::unique_ptr<SerialDevice> OpenSerial(int portNumber) override { return OpenWin32SerialDevice(portNumber); }
+  public:
+    std::unique_ptr<SerialDevice> OpenSerial(int portNumber) override {
+        return OpenWin32SerialDevice(portNumber);
+    }
 
     std::unique_ptr<Mutex> NewMutex() override {
         win32::HANDLE handle = win32::CreateMutexA(nullptr, win32::kFalse, nullptr);
@@ -98,7 +101,7 @@ public:
     uint64_t CurrentThreadId() override { return win32::GetCurrentThreadId(); }
     Clock& GetClock() override { return clock; }
 
-private:
+  private:
     TickClock clock;
 };
 

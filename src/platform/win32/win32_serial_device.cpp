@@ -13,7 +13,7 @@ namespace {
 constexpr int kDeviceNameSize = 10;
 
 class Win32SerialDevice final : public SerialDevice {
-public:
+  public:
     explicit Win32SerialDevice(win32::HANDLE handle) : handle(handle) {}
     ~Win32SerialDevice() override { win32::CloseHandle(handle); }
 
@@ -29,6 +29,11 @@ public:
         if (win32::BuildCommDCBA(definition, &dcb) == win32::kFalse) {
             return false;
         }
+        // What the text cannot say: transfers are binary, and the flow-control characters differ
+        // from each other, without which a serial driver refuses the whole block.
+        dcb.flags |= win32::kDcbBinary;
+        dcb.XonChar = win32::kXonChar;
+        dcb.XoffChar = win32::kXoffChar;
         return win32::SetCommState(handle, &dcb) != win32::kFalse;
     }
 
@@ -84,7 +89,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     win32::HANDLE handle;
 };
 
@@ -96,9 +101,9 @@ std::unique_ptr<SerialDevice> OpenWin32SerialDevice(int portNumber) {
     if (portNumber < 1 || length < 0 || length >= kDeviceNameSize) {
         return nullptr;
     }
-    win32::HANDLE handle =
-        win32::CreateFileA(deviceName, win32::kGenericRead | win32::kGenericWrite,
-                           win32::kFileShareRead | win32::kFileShareWrite, nullptr, win32::kOpenExisting, 0, nullptr);
+    win32::HANDLE handle = win32::CreateFileA(deviceName, win32::kGenericRead | win32::kGenericWrite,
+                                              win32::kFileShareRead | win32::kFileShareWrite, nullptr,
+                                              win32::kOpenExisting, 0, nullptr);
     if (handle == win32::InvalidHandleValue()) {
         return nullptr;
     }

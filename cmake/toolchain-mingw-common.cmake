@@ -1,0 +1,15 @@
+# Cross build for Windows with Debian's MinGW-w64 compilers; the including toolchain file sets
+# NYQ_MINGW_TRIPLE and CMAKE_SYSTEM_PROCESSOR.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER ${NYQ_MINGW_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${NYQ_MINGW_TRIPLE}-g++)
+set(CMAKE_RC_COMPILER ${NYQ_MINGW_TRIPLE}-windres)
+
+# Libraries and headers come from the MinGW sysroot only; build tools from the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${NYQ_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+

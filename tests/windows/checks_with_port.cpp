@@ -1,0 +1,142 @@
+#include <cstring>
+
+#include "export_checks.h"
+#include "platform/win32/win32_api.h"
+
+namespace nyq::wintest {
+namespace {
+
+// The library's fixed wait after an open and before a close, less a margin for the tick counter's
+// coarse steps: a shorter call skipped the wait.
+constexpr uint64_t kSettleMinimumMs = 1400;
+
+constexpr unsigned char kAnswerMask = 0x20;
+
+class Stopwatch {
+  public:
+    Stopwatch() : start(platform::win32::GetTickCount64()) {}
+    uint64_t ElapsedMs() const { return platform::win32::GetTickCount64() - start; }
+
+  private:
+    uint64_t start;
+};
+
+// Writes `length` bytes and reads the peer's answer back; true when the answer is every byte
+// exclusive-or 20h.
+bool ExchangeWithPeer(const LibraryExports& nyq, NYQHandle reader, const unsigned char* data, int length) {
+    if (nyq.write(reader, data, length) != length) {
+        return false;
+    }
+    unsigned char answer[512] = {};
+    int received = 0;
+    int bytesRead = 0;
+    while (received < length) {
+        const int count = nyq.read(reader, answer + received, length - received, &bytesRead);
+        if (count <= 0 || bytesRead != count) {
+            return false;
+        }
+        received += count;
+    }
+    for (int i = 0; i < length; ++i) {
+        if (answer[i] != static_cast<unsigned char>(data[i] ^ kAnswerMask)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ExchangeText(const LibraryExports& nyq, NYQHandle reader, const char* text) {
+    return ExchangeWithPeer(nyq, reader, reinterpret_cast<const unsigned char*>(text),
+                            static_cast<int>(std::strlen(text)));
+}
+
+void CheckReadiness(const LibraryExports& nyq, NYQHandle reader, CheckHarness& harness) {
+    const unsigned char hello[] = {'h', 'e', 'l', 'l', 'o'};
+    harness.Check(nyq.getStatus(reader) == 0, "without CTS the reader is not ready");
+    harness.Check(nyq.write(reader, hello, 5) == 0 && nyq.getLastError(reader) == NYQ_OK,
+                  "NYQWrite refuses while not ready and records no error");
+    nyq.resetCts(reader, 0);
+    harness.Check(nyq.getStatus(reader) == 1, "NYQResetCts(reader, 0) makes the reader ready");
+}
+
+void CheckTransfers(const LibraryExports& nyq, NYQHandle reader, CheckHarness& harness) {
+    harness.Check(ExchangeText(nyq, reader, "hello"), "5 bytes go out and their answer comes back");
+    unsigned char everyByte[256];
+    for (int i = 0; i < 256; ++i) {
+        everyByte[i] = static_cast<unsigned char>(i);
+    }
+    harness.Check(ExchangeWithPeer(nyq, reader, everyByte, 256),
+                  "all 256 byte values cross unchanged in both directions");
+
+    unsigned char buffer[4] = {};
+    int bytesRead = 77;
+    const Stopwatch silence;
+    const int count = nyq.read(reader, buffer, 4, &bytesRead);
+    const uint64_t elapsed = silence.ElapsedMs();
+    harness.Check(count == 0 && bytesRead == 0 && nyq.getLastError(reader) == NYQ_ERR_READ,
+                  "a read from a silent line gives 0 and records error 8");
+    // The first step waits for 2 bytes: 2 x 500 ms per byte plus the 300 ms read constant.
+    harness.Check(elapsed >= 1000, "the silent read waited for its timeouts (%llu ms)",
+                  static_cast<unsigned long long>(elapsed));
+    harness.Check(nyq.setLastError(reader, NYQ_OK) == 1 && nyq.getLastError(reader) == NYQ_OK,
+                  "NYQSetLastError clears the code");
+}
+
+void CheckSettingsChanges(const LibraryExports& nyq, NYQHandle reader, CheckHarness& harness) {
+    harness.Check(nyq.setTimeout(reader, 0, 0) == 1, "NYQSetTimeout(0, 0) selects the defaults");
+    harness.Check(nyq.setTimeout(reader, 200, 400) == 1, "NYQSetTimeout(200, 400) is accepted");
+    harness.Check(nyq.setTimeout(reader, -1, 400) == 0, "NYQSetTimeout refuses a negative timeout");
+
+    struct LineChange {
+        int baudRate;
+        int dataBits;
+        int parity;
+        int stopBits;
+        int flowControl;
+        int expected;
+    };
+    static const LineChange kChanges[] = {
+        {19200, 8, NYQ_PARITY_NONE, NYQ_STOPBITS_1, NYQ_FLOW_NONE, 1},
+        {115200, 7, NYQ_PARITY_EVEN, NYQ_STOPBITS_2, NYQ_FLOW_NONE, 1},
+        {4800, 8, NYQ_PARITY_ODD, NYQ_STOPBITS_1, NYQ_FLOW_NONE, 1},
+        {99, 8, NYQ_PARITY_NONE, NYQ_STOPBITS_1, NYQ_FLOW_NONE, 0},
+        {9600, 9, NYQ_PARITY_NONE, NYQ_STOPBITS_1, NYQ_FLOW_NONE, 0},
+        {9600, 8, NYQ_PARITY_NONE, 3, NYQ_FLOW_NONE, 0},
+    };
+    for (const LineChange& change : kChanges) {
+        harness.Check(nyq.configCom(reader, 0, change.baudRate, change.dataBits, change.parity,
+                                    change.stopBits, change.flowControl) == change.expected,
+                      "NYQConfigCOM %d baud, %d data bits, parity %d, stop code %d, flow %d returns %d",
+                      change.baudRate, change.dataBits, change.parity, change.stopBits, change.flowControl,
+                      change.expected);
+    }
+    harness.Check(nyq.configCom(reader, 1, 0, 0, 0, 0, 0) == 1,
+                  "NYQConfigCOM restores the settings of the open");
+    harness.Check(ExchangeText(nyq, reader, "after"), "bytes still cross after the changes");
+}
+
+}  // namespace
+
+void CheckWithPort(const LibraryExports& nyq, const char* portName, CheckHarness& harness) {
+    const Stopwatch opening;
+    NYQHandle reader = nyq.open(portName, 9600, NYQ_PARITY_NONE, 300);
+    const uint64_t openMs = opening.ElapsedMs();
+    if (!harness.Check(reader != nullptr, "NYQOpen(\"%s\", 9600, 0, 300) opens the port", portName)) {
+        return;
+    }
+    harness.Check(openMs >= kSettleMinimumMs, "NYQOpen waited for the line to settle (%llu ms)",
+                  static_cast<unsigned long long>(openMs));
+    harness.Check(nyq.getLastError(reader) == NYQ_OK, "a new session's error code is 0");
+
+    CheckReadiness(nyq, reader, harness);
+    CheckTransfers(nyq, reader, harness);
+    CheckSettingsChanges(nyq, reader, harness);
+
+    const Stopwatch closing;
+    harness.Check(nyq.close(reader) == 1, "NYQClose returns 1");
+    const uint64_t closeMs = closing.ElapsedMs();
+    harness.Check(closeMs >= kSettleMinimumMs, "NYQClose waited before closing the port (%llu ms)",
+                  static_cast<unsigned long long>(closeMs));
+}
+
+}  // namespace nyq::wintest

@@ -1,0 +1,101 @@
+#include "export_checks.h"
+#include "stack_probe.h"
+
+namespace nyq::wintest {
+namespace {
+
+void CheckCallingConvention(const LibraryExports& nyq, CheckHarness& harness) {
+#if defined(__i386__)
+    int major = -1;
+    int minor = -1;
+    harness.Check(
+        ArgumentBytesRemovedByCallee(reinterpret_cast<const void*>(nyq.getVersion), &major, &minor) == 8,
+        "NYQGetVersion removes its own 8 bytes of arguments (__stdcall)");
+    const unsigned char data[] = {0x02, 0x05};
+    harness.Check(ArgumentBytesRemovedByCallee(reinterpret_cast<const void*>(nyq.calculateLrc),
+                                               const_cast<unsigned char*>(data),
+                                               reinterpret_cast<void*>(sizeof data)) == 8,
+                  "NYQCalculateLRC removes its own 8 bytes of arguments (__stdcall)");
+#else
+    (void)nyq;
+    (void)harness;
+#endif
+}
+
+void CheckVersion(const LibraryExports& nyq, CheckHarness& harness) {
+    int major = -1;
+    int minor = -1;
+    harness.Check(nyq.getVersion(&major, &minor) == 1 && major == 0 && minor == 8, "NYQGetVersion gives 0.8");
+    major = 42;
+    harness.Check(nyq.getVersion(&major, nullptr) == 0 && major == 42,
+                  "NYQGetVersion with a null minor pointer returns 0 and writes nothing");
+}
+
+void CheckLrc(const LibraryExports& nyq, CheckHarness& harness) {
+    const unsigned char frame[] = {0x02, 0x05, 0x00, 0x00, 0x07};
+    harness.Check(nyq.calculateLrc(frame, 4) == 0x07, "NYQCalculateLRC of 02 05 00 00 is 07");
+    harness.Check(nyq.checkDataValidity(frame, 5) == 1, "NYQCheckDataValidity accepts a frame with its LRC");
+    const unsigned char damaged[] = {0x02, 0x05, 0x00, 0x01, 0x07};
+    harness.Check(nyq.checkDataValidity(damaged, 5) == 0, "NYQCheckDataValidity refuses a damaged frame");
+    harness.Check(nyq.calculateLrc(nullptr, 4) == 0 && nyq.checkDataValidity(frame, 0) == 0,
+                  "null data and a length of 0 give 0");
+}
+
+void CheckNullHandles(const LibraryExports& nyq, CheckHarness& harness) {
+    unsigned char buffer[4] = {};
+    int bytesRead = 77;
+    harness.Check(nyq.close(nullptr) == 0, "NYQClose(null) returns 0");
+    harness.Check(nyq.read(nullptr, buffer, 4, &bytesRead) == 0 && bytesRead == 77,
+                  "NYQRead(null) returns 0 and leaves bytes-read as it was");
+    harness.Check(nyq.write(nullptr, buffer, 4) == 0, "NYQWrite(null) returns 0");
+    harness.Check(nyq.getStatus(nullptr) == 0, "NYQGetStatus(null) returns 0");
+    harness.Check(nyq.setTimeout(nullptr, 100, 100) == 0, "NYQSetTimeout(null) returns 0");
+    harness.Check(nyq.configCom(nullptr, 0, 9600, 8, 0, 0, 0) == 0, "NYQConfigCOM(null) returns 0");
+    harness.Check(nyq.getLastError(nullptr) == NYQ_ERR_NOT_READY, "NYQGetLastError(null) returns 5");
+    harness.Check(nyq.setLastError(nullptr, 3) == 0, "NYQSetLastError(null) returns 0");
+    harness.Check(nyq.registerIsr(nullptr, nullptr, 0) == 0, "NYQRegisterISR(null) returns 0");
+    // No result to test: these must merely return.
+    nyq.resetCts(nullptr, 1);
+    nyq.unregisterIsr(nullptr);
+    harness.Check(true, "NYQResetCts(null) and NYQUnRegisterISR(null) return");
+}
+
+void CheckRefusedOpens(const LibraryExports& nyq, CheckHarness& harness) {
+    struct RefusedOpen {
+        const char* portName;
+        int baudRate;
+        int parity;
+        const char* why;
+    };
+    static const RefusedOpen kCases[] = {
+        {nullptr, 9600, 0, "a null name"},
+        {"", 9600, 0, "an empty name"},
+        {"COM0", 9600, 0, "COM0"},
+        {"COM11", 9600, 0, "COM11"},
+        {"COM3 ", 9600, 0, "a name with a trailing blank"},
+        {"\\\\.\\COM3", 9600, 0, "a device path"},
+        {"LPT1", 9600, 0, "another device"},
+        {"COM3", 99, 0, "a baud rate below 100"},
+        {"COM3", 9600, 5, "a parity code above 4"},
+        {"COM9", 9600, 0, "a port with no device behind it"},
+    };
+    for (const RefusedOpen& refused : kCases) {
+        NYQHandle reader = nyq.open(refused.portName, refused.baudRate, refused.parity, 300);
+        harness.Check(reader == nullptr, "NYQOpen refuses %s", refused.why);
+        if (reader != nullptr) {
+            nyq.close(reader);
+        }
+    }
+}
+
+}  // namespace
+
+void CheckWithoutPort(const LibraryExports& nyq, CheckHarness& harness) {
+    CheckCallingConvention(nyq, harness);
+    CheckVersion(nyq, harness);
+    CheckLrc(nyq, harness);
+    CheckNullHandles(nyq, harness);
+    CheckRefusedOpens(nyq, harness);
+}
+
+}  // namespace nyq::wintest

@@ -1,0 +1,12 @@
+// Whether an export really uses the calling convention that its name promises. On 32-bit Windows a
+// __stdcall function removes its own arguments from the stack; a __cdecl one leaves them to the
+// caller, which a caller of the wrong convention does not notice until its stack has drifted.
+#pragma once
+
+namespace nyq::wintest {
+
+// Calls `function` with the two pointer arguments and returns how many bytes of them it removed
+// from the stack: 8 for __stdcall, 0 for __cdecl. Only built for 32-bit x86.
+extern "C" int ArgumentBytesRemovedByCallee(const void* function, void* first, void* second);
+
+}  // namespace nyq::wintest
