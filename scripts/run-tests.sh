@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs every test of the project on this machine, installing what is missing first:
+#   1. the Windows DLLs (32- and 64-bit) cross-built with MinGW, their export tables checked;
+#   2. the Linux build with g++: the unit and integration suites, the pty tests, and the Windows test
+#      program run under Wine against both DLLs;
+#   3. the same suites built with clang under AddressSanitizer and UndefinedBehaviorSanitizer, and
+#      under ThreadSanitizer;
+#   4. short runs of every fuzz target;
+#   5. clang-format and clang-tidy over the sources.
+# Build trees go to build-ci/. Set NYQ_SKIP_LINT=1 to leave out step 5 while iterating.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out="$root/build-ci"
+jobs=$(nproc)
+
+stage() { printf '\n=== %s ===\n' "$*"; }
+
+stage "packages"
+bash scripts/install-deps.sh
+
+stage "Windows DLLs (MinGW i686, x86_64)"
+for arch in i686 x86_64; do
+  cmake -S . -B "$out/win-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-mingw-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$out/win-$arch" -j"$jobs"
+  bash .ci/check-exports.sh "$out/win-$arch"
+done
+
+stage "Linux, g++"
+cmake -S . -B "$out/gcc" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYQ_BUILD_BENCHMARKS=ON \
+  -DNYQ_WINDOWS_BUILD_DIRS="$out/win-i686;$out/win-x86_64" >/dev/null
+cmake --build "$out/gcc" -j"$jobs"
+ctest --test-dir "$out/gcc" -j"$jobs" --output-on-failure
+
+stage "Linux, clang with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B "$out/asan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DNYQ_SANITIZE=address,undefined -DNYQ_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$out/asan" -j"$jobs"
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir "$out/asan" -j"$jobs" --output-on-failure
+
+stage "Linux, clang with ThreadSanitizer"
+cmake -S . -B "$out/tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DNYQ_SANITIZE=thread -DNYQ_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$out/tsan" -j"$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$out/tsan" -j"$jobs" --output-on-failure
+
+stage "fuzz targets (short runs)"
+cmake -S . -B "$out/fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DNYQ_BUILD_FUZZERS=ON -DNYQ_SANITIZE=address,undefined -DNYQ_BUILD_TESTS=OFF -DNYQ_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$out/fuzz" -j"$jobs"
+for fuzzer in "$out"/fuzz/fuzz/*_fuzz; do
+  echo "fuzzing $(basename "$fuzzer")"
+  "$fuzzer" -max_total_time=20 -print_final_stats=0 2>"$fuzzer.log" || { tail -50 "$fuzzer.log"; exit 1; }
+done
+
+if [ "${NYQ_SKIP_LINT:-0}" != 1 ]; then
+  stage "clang-format"
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+  stage "clang-tidy"
+  git ls-files 'src/*.cpp' 'sim/*.cpp' 'tools/*.cpp' | grep -v '/win32/' |
+    xargs -P "$jobs" -n 4 clang-tidy -p "$out/gcc" --quiet --warnings-as-errors='*'
+fi
+
+stage "all tests passed"
