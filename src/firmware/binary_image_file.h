@@ -1,0 +1,35 @@
+// A binary firmware image read whole into one buffer of the file's size. The file stays open while the
+// image is in use, so that it cannot be replaced under a running download.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace nyq::firmware {
+
+class BinaryImageFile {
+  public:
+    BinaryImageFile() = default;
+    BinaryImageFile(const BinaryImageFile&) = delete;
+    BinaryImageFile& operator=(const BinaryImageFile&) = delete;
+    ~BinaryImageFile() { Close(); }
+
+    // Takes the size from the file's status, allocates the buffer, opens the file and reads it whole
+    // with one read. False if any step fails; a path without a status counts as an empty file and an
+    // image below `minimumSize` is not read.
+    bool Load(const char* path, size_t minimumSize);
+    // Closes the file and releases the buffer.
+    void Close();
+
+    const uint8_t* Data() const { return data.get(); }
+    size_t Size() const { return size; }
+
+  private:
+    std::FILE* file = nullptr;
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+};
+
+}  // namespace nyq::firmware

@@ -1,0 +1,200 @@
+#include "firmware/firmware_download.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "protocol/frame.h"
+
+namespace nyq::firmware {
+namespace {
+
+// Command byte that puts the reader into download mode; the command carries no data.
+constexpr uint8_t kDownloadStartCommand = 0x09;
+
+constexpr size_t kStatusHighOffset = protocol::kAnswerDataOffset;
+constexpr size_t kStatusLowOffset = protocol::kAnswerDataOffset + 1;
+
+// Holds the port lock for one short use of the port outside the transfer.
+class ShortPortUse {
+  public:
+    explicit ShortPortUse(platform::Mutex* portLock)
+        : portLock(portLock), held(portLock != nullptr && portLock->Lock(platform::kWaitForever)) {}
+    ShortPortUse(const ShortPortUse&) = delete;
+    ShortPortUse& operator=(const ShortPortUse&) = delete;
+    ~ShortPortUse() {
+        if (held) {
+            portLock->Unlock();
+        }
+    }
+
+  private:
+    platform::Mutex* portLock;
+    bool held;
+};
+
+}  // namespace
+
+FirmwareDownload::FirmwareDownload(CNYQ& session, CComSession& comSession, platform::Mutex* portLock,
+                                   std::atomic<bool>& listening, const FirmwareRequest& request)
+    : session(session),
+      comSession(comSession),
+      portLock(portLock),
+      listening(listening),
+      progress(request.progressCallback, request.progressParam),
+      wasListening(listening.load()) {
+    const ShortPortUse use(portLock);
+    timeoutsSaved = comSession.GetTimeouts(&savedSendTimeout, &savedSendTotalTimeout, &savedReceiveTimeout,
+                                           &savedReceiveTotalTimeout);
+}
+
+FirmwareDownload::~FirmwareDownload() {
+    if (!ended) {
+        End(false);
+    }
+}
+
+bool FirmwareDownload::Fail() {
+    return End(false);
+}
+
+bool FirmwareDownload::Transfer(RecordSource& source, size_t recordCount) {
+    if (!Start()) {
+        return End(false);
+    }
+    if (!SendRecords(source, recordCount)) {
+        return End(false);
+    }
+    progress.Report(kProgressTransferDone);
+    source.Finish();
+    progress.Report(kProgressFinished);
+    return End(true);
+}
+
+bool FirmwareDownload::Start() {
+    // The watcher must not take the reader's answers for bytes it sends on its own.
+    listening = false;
+    progress.Report(kProgressStarting);
+    std::vector<uint8_t> start;
+    if (!protocol::BuildCommandFrame(kDownloadStartCommand, nullptr, 0, &start)) {
+        return false;
+    }
+    progress.Report(kProgressStartBuilt);
+    lockHeld = portLock != nullptr && portLock->Lock(platform::kWaitForever);
+    if (!lockHeld) {
+        return false;
+    }
+    comSession.Purge(false, true);
+    const int startLength = static_cast<int>(start.size());
+    if (comSession.Write(start.data(), startLength) < startLength) {
+        session.SetError(NYQ_ERR_REFUSED);
+        return false;
+    }
+    progress.Report(kProgressStartSent);
+    uint8_t answer[kStatusAnswerLength] = {};
+    if (comSession.Read(answer, kStatusAnswerLength) < kStatusAnswerLength) {
+        session.SetError(NYQ_ERR_REFUSED);
+        return false;
+    }
+    progress.Report(kProgressStartAnswered);
+    // Only the LRC and the status count here: the answer's first byte and length are not looked at.
+    if (NYQCheckDataValidity(answer, kStatusAnswerLength) != 1) {
+        session.SetError(NYQ_ERR_BAD_RESPONSE);
+        return false;
+    }
+    progress.Report(kProgressStartAnswerValid);
+    if (!protocol::IsStatusAccepted(answer[kStatusHighOffset], answer[kStatusLowOffset])) {
+        session.SetError(NYQ_ERR_REFUSED);
+        return false;
+    }
+    progress.Report(kProgressTransferStart);
+    return true;
+}
+
+bool FirmwareDownload::SendRecords(RecordSource& source, size_t recordCount) {
+    progress.BeginTransfer(recordCount);
+    comSession.SetTimeouts(kRecordSendTimeout, kRecordSendTotalTimeout, kRecordReceiveTimeout,
+                           kRecordReceiveTotalTimeout);
+    int restarts = 0;
+    size_t sentSinceStart = 0;
+    for (;;) {
+        const uint8_t* record = nullptr;
+        size_t length = 0;
+        const NextRecord next = source.Next(&record, &length);
+        if (next == NextRecord::kEnd) {
+            // A file that lost records since its test would otherwise pass for a complete download.
+            return sentSinceStart == recordCount;
+        }
+        if (next == NextRecord::kError || sentSinceStart == recordCount) {
+            return false;
+        }
+        comSession.Purge(false, true);
+        const int recordLength = static_cast<int>(length);
+        if (comSession.Write(record, recordLength) < recordLength) {
+            return false;
+        }
+        const Acknowledgement acknowledgement = AwaitAcknowledgement();
+        if (acknowledgement == Acknowledgement::kNone) {
+            session.SetError(NYQ_ERR_BAD_RESPONSE);
+            return false;
+        }
+        if (acknowledgement == Acknowledgement::kRestart) {
+            if (++restarts > kMaxRestarts) {
+                session.SetError(NYQ_ERR_BAD_RESPONSE);
+                return false;
+            }
+            if (!source.Rewind()) {
+                return false;
+            }
+            sentSinceStart = 0;
+            progress.RestartTransfer();
+            continue;
+        }
+        ++sentSinceStart;
+        progress.RecordAcknowledged();
+    }
+}
+
+FirmwareDownload::Acknowledgement FirmwareDownload::AwaitAcknowledgement() {
+    uint8_t answer[kStatusAnswerLength] = {};
+    for (int attempt = 0; attempt < kAcknowledgementAttempts; ++attempt) {
+        // Each read is judged afresh: all six bytes, a valid LRC, and a status that acknowledges.
+        if (comSession.Read(answer, kStatusAnswerLength) != kStatusAnswerLength ||
+            NYQCheckDataValidity(answer, kStatusAnswerLength) != 1) {
+            continue;
+        }
+        const uint8_t high = answer[kStatusHighOffset];
+        const uint8_t low = answer[kStatusLowOffset];
+        if (protocol::IsStatusAccepted(high, low)) {
+            return Acknowledgement::kTaken;
+        }
+        if (protocol::IsStatusRestart(high, low)) {
+            return Acknowledgement::kRestart;
+        }
+    }
+    return Acknowledgement::kNone;
+}
+
+bool FirmwareDownload::End(bool succeeded) {
+    ended = true;
+    if (!succeeded) {
+        session.SetGeneralErrorIfClear();
+    }
+    {
+        // Timeouts that could not be read at the start come back as those of a freshly opened session.
+        const ShortPortUse use(lockHeld ? nullptr : portLock);
+        if (timeoutsSaved) {
+            comSession.SetTimeouts(savedSendTimeout, savedSendTotalTimeout, savedReceiveTimeout,
+                                   savedReceiveTotalTimeout);
+        } else {
+            comSession.SetTimeouts(0, 0, 0, 0);
+        }
+    }
+    if (lockHeld) {
+        portLock->Unlock();
+        lockHeld = false;
+    }
+    listening = wasListening;
+    return succeeded;
+}
+
+}  // namespace nyq::firmware

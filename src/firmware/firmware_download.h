@@ -1,0 +1,79 @@
+// What the two firmware downloads share once their file has passed its test: the start command and its
+// acceptance, the transfer of the records with their acknowledgements and restarts, the progress
+// reports, and the exits that put the port's timeouts and the session's `listening` flag back and
+// release the port lock on every path.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "NYQLib.h"
+#include "firmware/download_progress.h"
+#include "firmware/record_source.h"
+#include "platform/platform.h"
+#include "serial/com_session.h"
+#include "session/nyq_session.h"
+
+namespace nyq::firmware {
+
+// Port timeouts while records go out, in the order of CComSession::SetTimeouts.
+constexpr int kRecordSendTimeout = 200;
+constexpr int kRecordSendTotalTimeout = 1000;
+constexpr int kRecordReceiveTimeout = 200;
+constexpr int kRecordReceiveTotalTimeout = 7000;
+
+// Reads that may pass before a record counts as unacknowledged.
+constexpr int kAcknowledgementAttempts = 4;
+
+// A reader that keeps asking for the transfer to start over would hold the host's call for ever; past
+// this many restarts in one download the download gives up.
+constexpr int kMaxRestarts = 100;
+
+// Answers to the start command and acknowledgements of records are all status answers of 6 bytes.
+constexpr int kStatusAnswerLength = 6;
+
+class FirmwareDownload {
+  public:
+    // Remembers `listening` and saves the port's timeouts. The session's fields are those of the
+    // session that runs the download.
+    FirmwareDownload(CNYQ& session, CComSession& comSession, platform::Mutex* portLock,
+                     std::atomic<bool>& listening, const FirmwareRequest& request);
+    FirmwareDownload(const FirmwareDownload&) = delete;
+    FirmwareDownload& operator=(const FirmwareDownload&) = delete;
+    // Ends a download that neither Fail nor Transfer ended.
+    ~FirmwareDownload();
+
+    // The failure exit of a file that could not be read or failed its test: records NYQ_ERR_GENERAL
+    // unless a code is set, puts the timeouts and `listening` back. Returns false.
+    bool Fail();
+
+    // Starts the reader's download mode and sends the `recordCount` records of `source`, which stands
+    // at its first record. True when every record was sent and acknowledged.
+    bool Transfer(RecordSource& source, size_t recordCount);
+
+  private:
+    enum class Acknowledgement { kNone, kTaken, kRestart };
+
+    bool Start();
+    bool SendRecords(RecordSource& source, size_t recordCount);
+    Acknowledgement AwaitAcknowledgement();
+    // Puts the timeouts, the port lock and `listening` back; records NYQ_ERR_GENERAL first when the
+    // download failed without a code.
+    bool End(bool succeeded);
+
+    CNYQ& session;
+    CComSession& comSession;
+    platform::Mutex* portLock;
+    std::atomic<bool>& listening;
+    DownloadProgress progress;
+    bool wasListening;
+    bool timeoutsSaved = false;
+    int savedSendTimeout = 0;
+    int savedSendTotalTimeout = 0;
+    int savedReceiveTimeout = 0;
+    int savedReceiveTotalTimeout = 0;
+    bool lockHeld = false;
+    bool ended = false;
+};
+
+}  // namespace nyq::firmware
