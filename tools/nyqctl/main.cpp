@@ -1,10 +1,14 @@
 // nyqctl: drives a card reader through NYQLib from the command line, on a COM port or, with --sim,
 // on the built-in reader emulator.
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
 
 #include "commands.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     using namespace nyq::tool;
     CLI::App app{"nyqctl: drive an NYQ card reader through NYQLib"};
     app.require_subcommand(1);
@@ -24,4 +28,17 @@ int main(int argc, char** argv) {
     const int status = context.exitStatus;
     context.CloseReader();
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "nyqctl: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "nyqctl: unexpected failure\n");
+    }
+    return nyq::tool::kExitFailed;
 }
