@@ -9,6 +9,8 @@ namespace {
 // The library's fixed wait after an open and before a close, less a margin for the tick counter's
 // coarse steps: a shorter call skipped the wait.
 constexpr uint64_t kSettleMinimumMs = 1400;
+// The same for a reset: 50 ms with RTS low, then the settling wait.
+constexpr uint64_t kResetMinimumMs = 1450;
 
 constexpr unsigned char kAnswerMask = 0x20;
 
@@ -50,13 +52,30 @@ bool ExchangeText(const LibraryExports& nyq, NYQHandle reader, const char* text)
                             static_cast<int>(std::strlen(text)));
 }
 
-void CheckReadiness(const LibraryExports& nyq, NYQHandle reader, CheckHarness& harness) {
-    const unsigned char hello[] = {'h', 'e', 'l', 'l', 'o'};
-    harness.Check(nyq.getStatus(reader) == 0, "without CTS the reader is not ready");
-    harness.Check(nyq.write(reader, hello, 5) == 0 && nyq.getLastError(reader) == NYQ_OK,
-                  "NYQWrite refuses while not ready and records no error");
+// CTS as the port reports it first; then the override of NYQResetCts with level 0, which leaves the
+// reader ready for the transfers that follow whatever CTS says.
+void CheckReadiness(const LibraryExports& nyq, NYQHandle reader, bool ctsOn, CheckHarness& harness) {
+    const int readyByCts = ctsOn ? 1 : 0;
+    const char* cts = ctsOn ? "on" : "off";
+    harness.Check(nyq.getStatus(reader) == readyByCts, "with CTS %s NYQGetStatus returns %d", cts,
+                  readyByCts);
+    if (!ctsOn) {
+        const unsigned char hello[] = {'h', 'e', 'l', 'l', 'o'};
+        harness.Check(nyq.write(reader, hello, 5) == 0 && nyq.getLastError(reader) == NYQ_OK,
+                      "NYQWrite refuses while not ready and records no error");
+    }
+
+    const Stopwatch reset;
+    nyq.resetCts(reader, 1);
+    const uint64_t resetMs = reset.ElapsedMs();
+    harness.Check(resetMs >= kResetMinimumMs,
+                  "NYQResetCts(reader, 1) pulled RTS low and waited after raising it (%llu ms)",
+                  static_cast<unsigned long long>(resetMs));
+    harness.Check(nyq.getStatus(reader) == readyByCts,
+                  "after NYQResetCts(reader, 1) readiness follows CTS %s", cts);
     nyq.resetCts(reader, 0);
-    harness.Check(nyq.getStatus(reader) == 1, "NYQResetCts(reader, 0) makes the reader ready");
+    harness.Check(nyq.getStatus(reader) == 1, "after NYQResetCts(reader, 0) the reader is ready with CTS %s",
+                  cts);
 }
 
 void CheckTransfers(const LibraryExports& nyq, NYQHandle reader, CheckHarness& harness) {
@@ -75,7 +94,7 @@ void CheckTransfers(const LibraryExports& nyq, NYQHandle reader, CheckHarness& h
     const uint64_t elapsed = silence.ElapsedMs();
     harness.Check(count == 0 && bytesRead == 0 && nyq.getLastError(reader) == NYQ_ERR_READ,
                   "a read from a silent line gives 0 and records error 8");
-    // The first step waits for 2 bytes: 2 x 500 ms per byte plus the 300 ms read constant.
+    // The first step waits for 2 bytes: 2 x 500 ms per byte plus the 300 ms read constant given at open.
     harness.Check(elapsed >= 1000, "the silent read waited for its timeouts (%llu ms)",
                   static_cast<unsigned long long>(elapsed));
     harness.Check(nyq.setLastError(reader, NYQ_OK) == 1 && nyq.getLastError(reader) == NYQ_OK,
@@ -117,7 +136,8 @@ void CheckSettingsChanges(const LibraryExports& nyq, NYQHandle reader, CheckHarn
 
 }  // namespace
 
-void CheckWithPort(const LibraryExports& nyq, const char* portName, CheckHarness& harness) {
+void CheckWithPort(const LibraryExports& nyq, const TestOptions& options, CheckHarness& harness) {
+    const char* portName = options.portName;
     const Stopwatch opening;
     NYQHandle reader = nyq.open(portName, 9600, NYQ_PARITY_NONE, 300);
     const uint64_t openMs = opening.ElapsedMs();
@@ -128,7 +148,7 @@ void CheckWithPort(const LibraryExports& nyq, const char* portName, CheckHarness
                   static_cast<unsigned long long>(openMs));
     harness.Check(nyq.getLastError(reader) == NYQ_OK, "a new session's error code is 0");
 
-    CheckReadiness(nyq, reader, harness);
+    CheckReadiness(nyq, reader, options.ctsOn, harness);
     CheckTransfers(nyq, reader, harness);
     CheckSettingsChanges(nyq, reader, harness);
 

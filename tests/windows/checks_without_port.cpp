@@ -60,14 +60,14 @@ void CheckNullHandles(const LibraryExports& nyq, CheckHarness& harness) {
     harness.Check(true, "NYQResetCts(null) and NYQUnRegisterISR(null) return");
 }
 
-void CheckRefusedOpens(const LibraryExports& nyq, CheckHarness& harness) {
+void CheckRefusedOpens(const LibraryExports& nyq, const char* missingPortName, CheckHarness& harness) {
     struct RefusedOpen {
         const char* portName;
         int baudRate;
         int parity;
         const char* why;
     };
-    static const RefusedOpen kCases[] = {
+    const RefusedOpen cases[] = {
         {nullptr, 9600, 0, "a null name"},
         {"", 9600, 0, "an empty name"},
         {"COM0", 9600, 0, "COM0"},
@@ -77,11 +77,12 @@ void CheckRefusedOpens(const LibraryExports& nyq, CheckHarness& harness) {
         {"LPT1", 9600, 0, "another device"},
         {"COM3", 99, 0, "a baud rate below 100"},
         {"COM3", 9600, 5, "a parity code above 4"},
-        {"COM9", 9600, 0, "a port with no device behind it"},
+        {missingPortName, 9600, 0, "a port with no device behind it"},
     };
-    for (const RefusedOpen& refused : kCases) {
+    for (const RefusedOpen& refused : cases) {
         NYQHandle reader = nyq.open(refused.portName, refused.baudRate, refused.parity, 300);
-        harness.Check(reader == nullptr, "NYQOpen refuses %s", refused.why);
+        harness.Check(reader == nullptr, "NYQOpen refuses %s (%s)", refused.why,
+                      refused.portName != nullptr ? refused.portName : "null");
         if (reader != nullptr) {
             nyq.close(reader);
         }
@@ -90,12 +91,12 @@ void CheckRefusedOpens(const LibraryExports& nyq, CheckHarness& harness) {
 
 }  // namespace
 
-void CheckWithoutPort(const LibraryExports& nyq, CheckHarness& harness) {
+void CheckWithoutPort(const LibraryExports& nyq, const TestOptions& options, CheckHarness& harness) {
     CheckCallingConvention(nyq, harness);
     CheckVersion(nyq, harness);
     CheckLrc(nyq, harness);
     CheckNullHandles(nyq, harness);
-    CheckRefusedOpens(nyq, harness);
+    CheckRefusedOpens(nyq, options.missingPortName, harness);
 }
 
 }  // namespace nyq::wintest

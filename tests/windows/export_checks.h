@@ -3,14 +3,15 @@
 
 #include "check_harness.h"
 #include "library_exports.h"
+#include "test_options.h"
 
 namespace nyq::wintest {
 
 // Checks that need no port: calling convention, version, LRC, null handles, refused opens.
-void CheckWithoutPort(const LibraryExports& nyq, CheckHarness& harness);
+void CheckWithoutPort(const LibraryExports& nyq, const TestOptions& options, CheckHarness& harness);
 
-// Checks against a COM port whose far end answers each byte with that byte exclusive-or 20h and
-// which has no modem lines (a pseudo-terminal under Wine).
-void CheckWithPort(const LibraryExports& nyq, const char* portName, CheckHarness& harness);
+// Checks against the COM port `options.portName`, whose far end answers each byte with that byte
+// exclusive-or 20h, and whose CTS line is on or off as `options.ctsOn` says.
+void CheckWithPort(const LibraryExports& nyq, const TestOptions& options, CheckHarness& harness);
 
 }  // namespace nyq::wintest

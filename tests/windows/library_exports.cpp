@@ -1,42 +1,75 @@
 #include "library_exports.h"
 
+#include <cstdio>
+#include <initializer_list>
+
 namespace nyq::wintest {
 namespace {
 
+// Every function that include/NYQLib.h declares, in its order (generated from the header).
+const char* const kExportedNames[] = {
+#include "exported_names.inc"
+};
+
+// The largest argument list of an export is 7 values of at most 8 bytes.
+constexpr int kLargestArgumentBytes = 56;
+
 template <typename Function>
-bool Resolve(platform::win32::HINSTANCE module, const char* name, CheckHarness& harness, Function* target) {
-    const FarProc address = GetProcAddress(module, name);
-    *target = reinterpret_cast<Function>(address);
-    return harness.Check(address != nullptr, "export %s is found by its plain name", name);
+void Resolve(platform::win32::HINSTANCE module, const char* name, Function* target) {
+    *target = reinterpret_cast<Function>(GetProcAddress(module, name));
+}
+
+bool IsExported(platform::win32::HINSTANCE module, const char* name) {
+    return GetProcAddress(module, name) != nullptr;
+}
+
+// Whether any decorated form of `name` is exported: the leading underscore of the C names of 32-bit
+// Windows, the @N suffix of __stdcall, or both.
+bool AnyDecoratedFormExported(platform::win32::HINSTANCE module, const char* name) {
+    char decorated[96];
+    std::snprintf(decorated, sizeof decorated, "_%s", name);
+    if (IsExported(module, decorated)) {
+        return true;
+    }
+    for (int bytes = 0; bytes <= kLargestArgumentBytes; bytes += 4) {
+        for (const char* prefix : {"", "_"}) {
+            std::snprintf(decorated, sizeof decorated, "%s%s@%d", prefix, name, bytes);
+            if (IsExported(module, decorated)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 bool ResolveExports(platform::win32::HINSTANCE module, CheckHarness& harness, LibraryExports* exports) {
     bool all = true;
-    all &= Resolve(module, "NYQOpen", harness, &exports->open);
-    all &= Resolve(module, "NYQClose", harness, &exports->close);
-    all &= Resolve(module, "NYQRead", harness, &exports->read);
-    all &= Resolve(module, "NYQWrite", harness, &exports->write);
-    all &= Resolve(module, "NYQGetStatus", harness, &exports->getStatus);
-    all &= Resolve(module, "NYQSetTimeout", harness, &exports->setTimeout);
-    all &= Resolve(module, "NYQConfigCOM", harness, &exports->configCom);
-    all &= Resolve(module, "NYQResetCts", harness, &exports->resetCts);
-    all &= Resolve(module, "NYQGetLastError", harness, &exports->getLastError);
-    all &= Resolve(module, "NYQSetLastError", harness, &exports->setLastError);
-    all &= Resolve(module, "NYQGetVersion", harness, &exports->getVersion);
-    all &= Resolve(module, "NYQRegisterISR", harness, &exports->registerIsr);
-    all &= Resolve(module, "NYQUnRegisterISR", harness, &exports->unregisterIsr);
-    all &= Resolve(module, "NYQCalculateLRC", harness, &exports->calculateLrc);
-    all &= Resolve(module, "NYQCheckDataValidity", harness, &exports->checkDataValidity);
+    for (const char* name : kExportedNames) {
+        all &= harness.Check(IsExported(module, name), "export %s is found by its plain name", name);
+    }
+    Resolve(module, "NYQOpen", &exports->open);
+    Resolve(module, "NYQClose", &exports->close);
+    Resolve(module, "NYQRead", &exports->read);
+    Resolve(module, "NYQWrite", &exports->write);
+    Resolve(module, "NYQGetStatus", &exports->getStatus);
+    Resolve(module, "NYQSetTimeout", &exports->setTimeout);
+    Resolve(module, "NYQConfigCOM", &exports->configCom);
+    Resolve(module, "NYQResetCts", &exports->resetCts);
+    Resolve(module, "NYQGetLastError", &exports->getLastError);
+    Resolve(module, "NYQSetLastError", &exports->setLastError);
+    Resolve(module, "NYQGetVersion", &exports->getVersion);
+    Resolve(module, "NYQRegisterISR", &exports->registerIsr);
+    Resolve(module, "NYQUnRegisterISR", &exports->unregisterIsr);
+    Resolve(module, "NYQCalculateLRC", &exports->calculateLrc);
+    Resolve(module, "NYQCheckDataValidity", &exports->checkDataValidity);
     return all;
 }
 
 void CheckNoDecoratedNames(platform::win32::HINSTANCE module, CheckHarness& harness) {
-    static const char* const kDecoratedNames[] = {"_NYQOpen", "NYQOpen@16", "_NYQOpen@16",
-                                                  "_NYQGetVersion@8"};
-    for (const char* name : kDecoratedNames) {
-        harness.Check(GetProcAddress(module, name) == nullptr, "no export under the decorated name %s", name);
+    for (const char* name : kExportedNames) {
+        harness.Check(!AnyDecoratedFormExported(module, name), "no decorated form of %s is exported", name);
     }
 }
 

@@ -26,10 +26,12 @@ struct LibraryExports {
     decltype(&::NYQCheckDataValidity) checkDataValidity = nullptr;
 };
 
-// Fills `exports` from `module` with one check per name; true when every name was found.
+// Checks that every function the public header declares is found in `module` by its plain name, then
+// fills `exports`; true when every name was found.
 bool ResolveExports(platform::win32::HINSTANCE module, CheckHarness& harness, LibraryExports* exports);
 
-// Checks that the decorated forms of the names (_NYQOpen, NYQOpen@16, _NYQOpen@16) are not exported.
+// Checks, for every exported name, that none of its decorated forms (_NYQOpen, NYQOpen@16,
+// _NYQOpen@16, for any argument size) is exported as well.
 void CheckNoDecoratedNames(platform::win32::HINSTANCE module, CheckHarness& harness);
 
 }  // namespace nyq::wintest

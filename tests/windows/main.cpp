@@ -1,31 +1,30 @@
 // The Windows test program: loads NYQLib.dll the way a host does, finds its exports by their plain
-// names and checks them. Run under Wine by run-wine-tests.sh.
-//
-// Usage: nyq_wine_tests [DLL [PORT]]
-// DLL defaults to NYQLib.dll beside the program; with PORT (such as COM3) the checks that need a
-// port run too.
+// names and checks them. Run under Wine by run-wine-tests.sh; the command line is in test_options.h.
 #include "check_harness.h"
 #include "dll_loader.h"
 #include "export_checks.h"
 #include "library_exports.h"
+#include "test_options.h"
 
 int main(int argc, char** argv) {
     using namespace nyq::wintest;
-    const char* dllPath = argc > 1 ? argv[1] : "NYQLib.dll";
-    const char* portName = argc > 2 ? argv[2] : nullptr;
+    TestOptions options;
+    if (!ParseTestOptions(argc, argv, &options)) {
+        return 2;
+    }
 
     CheckHarness harness;
-    const nyq::platform::win32::HINSTANCE module = LoadLibraryA(dllPath);
-    if (!harness.Check(module != nullptr, "LoadLibraryA(\"%s\") loads the DLL", dllPath)) {
+    const nyq::platform::win32::HINSTANCE module = LoadLibraryA(options.dllPath);
+    if (!harness.Check(module != nullptr, "LoadLibraryA(\"%s\") loads the DLL", options.dllPath)) {
         return harness.Finish();
     }
     LibraryExports nyq;
     const bool resolved = ResolveExports(module, harness, &nyq);
     CheckNoDecoratedNames(module, harness);
     if (resolved) {
-        CheckWithoutPort(nyq, harness);
-        if (portName != nullptr) {
-            CheckWithPort(nyq, portName, harness);
+        CheckWithoutPort(nyq, options, harness);
+        if (options.portName != nullptr) {
+            CheckWithPort(nyq, options, harness);
         }
     }
     harness.Check(FreeLibrary(module) != 0, "FreeLibrary unloads the DLL");

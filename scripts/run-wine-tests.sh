@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Runs the Windows test program of one cross build under Wine: first the checks that need no port, then
+# the same program against COM3, which is mapped to a pseudo-terminal whose far end answers every byte
+# (nyq_pty_peer). A pty has no modem lines, so the program runs under nyq_modem_lines, which supplies
+# them: once with CTS on and once with CTS off.
+#
+#   scripts/run-wine-tests.sh BUILD_DIR [--peer PATH] [--modem-lines PATH] [--timeout SECONDS]
+#
+# BUILD_DIR is a MinGW build (32- or 64-bit, told from the test program itself). --peer defaults to a
+# copy of tests/windows/pty_peer.cpp compiled here with the host's c++; without --modem-lines (or when
+# the kernel offers no seccomp user notification) only the checks without a port run, and the script
+# says so. Everything Wine prints goes to files under BUILD_DIR/wine-run (Wine's helper processes keep
+# the descriptors they inherit, so a pipe to them would never close); they are shown at the end.
+# Exit status: the program's (0 when every check passed), 77 when this machine cannot run the build.
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 BUILD_DIR [--peer PATH] [--modem-lines PATH] [--timeout SECONDS]" >&2
+  exit 64
+}
+
+[ $# -ge 1 ] || usage
+build=$(cd "$1" && pwd)
+shift
+peer=""
+modem_lines=""
+run_timeout=120
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --peer) peer=$2; shift 2 ;;
+    --modem-lines) modem_lines=$2; shift 2 ;;
+    --timeout) run_timeout=$2; shift 2 ;;
+    *) usage ;;
+  esac
+done
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+
+exe="$build/tests/windows/nyq_wine_tests.exe"
+dll="$build/src/NYQLib.dll"
+for file in "$exe" "$dll"; do
+  if [ ! -f "$file" ]; then
+    echo "missing $file: build the Windows tree first" >&2
+    exit 1
+  fi
+done
+
+# The bitness of the build, from the machine field of the test program's PE header.
+read_le() { od -An -t u"$2" -j "$1" -N "$2" "$exe" | tr -d ' '; }
+case "$(read_le $(($(read_le 60 4) + 4)) 2)" in
+  332) bits=32 ;;    # 14Ch, x86
+  34404) bits=64 ;;  # 8664h, x86-64
+  *) echo "$exe is no Windows program that this script knows" >&2; exit 1 ;;
+esac
+
+if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
+  echo "SKIPPED: wine is not installed" >&2
+  exit 77
+fi
+if [ "$bits" = 32 ] && [ -e /usr/lib/wine/wine64 ] && [ ! -e /usr/lib/wine/wine ]; then
+  echo "SKIPPED: the 32-bit build needs wine32 (Debian: wine32:i386)" >&2
+  exit 77
+fi
+if [ "$bits" = 64 ] && [ -d /usr/lib/wine ] && [ ! -e /usr/lib/wine/wine64 ]; then
+  echo "SKIPPED: the 64-bit build needs wine64" >&2
+  exit 77
+fi
+
+run="$build/wine-run"
+mkdir -p "$run"
+rm -f "$run"/*.out "$run"/*.err "$run"/lines-*.trace
+export WINEPREFIX="$run/prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko installer dialogs while the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+peer_pid=""
+cleanup() {
+  if [ -n "$peer_pid" ]; then
+    kill "$peer_pid" 2>/dev/null || true
+    wait "$peer_pid" 2>/dev/null || true
+  fi
+  wineserver -k >/dev/null 2>&1 </dev/null || true
+}
+trap cleanup EXIT
+
+# One wineserver for the whole script, started here so that it is no child of the supervised runs.
+mkdir -p "$WINEPREFIX"
+wineserver -p >"$run/wineserver.out" 2>&1 </dev/null
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "making the Wine prefix $WINEPREFIX (once)"
+  wineboot -i >"$run/wineboot.out" 2>&1 </dev/null
+fi
+
+# The far end of COM3.
+if [ -z "$peer" ]; then
+  peer="$run/nyq_pty_peer"
+  if [ ! -x "$peer" ] || [ "$source_dir/tests/windows/pty_peer.cpp" -nt "$peer" ]; then
+    c++ -std=c++17 -O1 -o "$peer" "$source_dir/tests/windows/pty_peer.cpp"
+  fi
+fi
+"$peer" "$run/com3-peer" $((run_timeout * 3)) >"$run/peer.out" 2>&1 </dev/null &
+peer_pid=$!
+for _ in $(seq 50); do
+  [ -L "$run/com3-peer" ] && break
+  sleep 0.1
+done
+if [ ! -L "$run/com3-peer" ]; then
+  echo "the pty peer did not start:" >&2
+  cat "$run/peer.out" >&2
+  exit 1
+fi
+ln -sfn "$run/com3-peer" "$WINEPREFIX/dosdevices/com3"
+
+# A port that has no device behind it, for the check that opening it fails.
+missing=""
+for n in 9 8 7 6 5 4 10; do
+  if [ ! -e "$WINEPREFIX/dosdevices/com$n" ]; then
+    missing="COM$n"
+    break
+  fi
+done
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+dll_arg=$(windows_path "$dll")
+
+status=0
+# Runs one pass of the program; its output goes to NAME.out and NAME.err and is then shown.
+pass() {
+  local name=$1
+  shift
+  local result=0
+  timeout --kill-after=10 "$run_timeout" "$@" >"$run/$name.out" 2>"$run/$name.err" </dev/null || result=$?
+  echo "--- $name (exit $result)"
+  cat "$run/$name.out"
+  if [ "$result" -ne 0 ]; then
+    grep -v ':fixme:' "$run/$name.err" | tail -20 || true
+    [ "$result" -eq 124 ] && echo "the pass did not end within $run_timeout s"
+    status=1
+  fi
+  return 0
+}
+
+program=(wine "$exe" "$dll_arg")
+[ -z "$missing" ] || program+=(--missing-port "$missing")
+
+if [ -n "$modem_lines" ] && "$modem_lines" -- true >/dev/null 2>&1 </dev/null; then
+  for cts in on off; do
+    pass "com3-cts-$cts" "$modem_lines" --cts "$cts" --trace "$run/lines-$cts.trace" -- \
+      "${program[@]}" --port COM3 --cts "$cts"
+  done
+else
+  pass "no-port" "${program[@]}"
+  echo "NOTE: no modem lines for the pty (no --modem-lines, or no seccomp user notification here):" \
+    "the checks with COM3 did not run"
+fi
+
+exit "$status"

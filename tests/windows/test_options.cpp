@@ -1,0 +1,42 @@
+#include "test_options.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace nyq::wintest {
+
+bool ParseTestOptions(int argc, char** argv, TestOptions* options) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DLL [--port NAME --cts on|off] [--missing-port NAME]\n", argv[0]);
+        return false;
+    }
+    options->dllPath = argv[1];
+    bool ctsGiven = false;
+    for (int i = 2; i < argc; i += 2) {
+        const char* option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (value == nullptr) {
+            std::fprintf(stderr, "%s needs a value\n", option);
+            return false;
+        }
+        if (std::strcmp(option, "--port") == 0) {
+            options->portName = value;
+        } else if (std::strcmp(option, "--missing-port") == 0) {
+            options->missingPortName = value;
+        } else if (std::strcmp(option, "--cts") == 0 &&
+                   (std::strcmp(value, "on") == 0 || std::strcmp(value, "off") == 0)) {
+            options->ctsOn = std::strcmp(value, "on") == 0;
+            ctsGiven = true;
+        } else {
+            std::fprintf(stderr, "unknown option %s %s\n", option, value);
+            return false;
+        }
+    }
+    if (options->portName != nullptr && !ctsGiven) {
+        std::fprintf(stderr, "--port needs --cts on|off\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace nyq::wintest
