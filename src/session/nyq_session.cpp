@@ -49,7 +49,8 @@ CNYQ::CNYQ(platform::Platform& platform)
       callback(nullptr),
       callbackParam(0),
       ctsOverride(0),
-      notifyThreadId(0) {}
+      notifyThreadId(0),
+      stopRequested(false) {}
 
 CNYQ::~CNYQ() = default;
 
@@ -66,10 +67,12 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
     }
     portLock = platform.NewMutex();
     commandLock = platform.NewMutex();
-    if (!portLock || !commandLock) {
+    notifyLock = platform.NewMutex();
+    if (!portLock || !commandLock || !notifyLock) {
         SetError(NYQ_ERR_GENERAL);
         portLock.reset();
         commandLock.reset();
+        notifyLock.reset();
         return false;
     }
     callback = nullptr;
@@ -89,6 +92,7 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
         comSession.Close();
         portLock.reset();
         commandLock.reset();
+        notifyLock.reset();
         return false;
     }
     platform.GetClock().SleepMs(kSettleAfterOpenMs);
@@ -107,10 +111,16 @@ void CNYQ::Close() {
     portLock.reset();
     { HeldLock command(commandLock.get(), kLockWaitMs); }
     commandLock.reset();
+    notifyLock.reset();
 }
 
 bool CNYQ::IsInsideDataCallback() {
-    return inCallback.load() && platform.CurrentThreadId() == notifyThreadId.load();
+    return inCallback.load() && IsWatcherThread();
+}
+
+bool CNYQ::IsWatcherThread() {
+    const uint64_t watcher = notifyThreadId.load();
+    return watcher != 0 && platform.CurrentThreadId() == watcher;
 }
 
 int CNYQ::Write(const unsigned char* data, int length) {
@@ -192,6 +202,12 @@ void CNYQ::SetGeneralErrorIfClear() {
 int CNYQ::LockCommand(bool tryOnly) {
     if (!commandLock) {
         return 0;
+    }
+    // The data-event callback runs with the port lock held, against the usual order. Waiting there for
+    // an exchange of another thread, which may be waiting for the port lock, would stall both; the
+    // callback takes the command lock only if it is free, and its exchange fails otherwise.
+    if (IsInsideDataCallback()) {
+        tryOnly = true;
     }
     return commandLock->Lock(tryOnly ? 0 : platform::kWaitForever) ? 1 : 0;
 }

@@ -55,7 +55,11 @@ class CNYQ {
     bool SetTimeout(int writeTimeout, int readTimeout);
     bool ConfigPort(int restore, int baudRate, int dataBits, int parity, int stopBits, int flowControl);
 
+    // Starts the card-event watcher; false for a null callback, a closed port, an existing registration,
+    // a call on the watcher thread, or a thread that cannot be started.
     bool StartNotify(CardEventCallback cardCallback, NYQParam param);
+    // Ends the watcher and returns once it is gone: no callback runs or follows, and it holds no lock.
+    // Does nothing on the watcher thread itself, which cannot wait for its own end.
     void StopNotify();
 
     bool DownloadHexFirmware(const FirmwareRequest* request);
@@ -63,12 +67,23 @@ class CNYQ {
 
     // True on the watcher thread while it runs the host's data-event callback.
     bool IsInsideDataCallback();
+    // True on the watcher thread, inside either callback.
+    bool IsWatcherThread();
 
     platform::Platform& Platform() { return platform; }
 
   private:
     static void NotifyThreadEntry(void* session);
     void NotifyLoop();
+    // One look at the port for a byte the reader sent on its own, and the data event it may raise.
+    void ProbeForReaderByte();
+    // Reads at most one byte into the look-ahead buffer with the probe's short timeouts, and puts the
+    // host's timeouts back.
+    void ReadAheadOneByte();
+    // Calls the host's callback unless the watcher is being stopped; false once it is.
+    bool NotifyHost(int event);
+    // Sleeps `ms` in short steps so that a stop is seen soon; false once the watcher is being stopped.
+    bool PauseWatcher(uint32_t ms);
 
     platform::Platform& platform;
 
@@ -88,6 +103,10 @@ class CNYQ {
     std::unique_ptr<platform::Thread> notifyThread;
     std::unique_ptr<platform::Mutex> commandLock;
     std::atomic<uint64_t> notifyThreadId;
+    // Serialises registration and its end; never taken by the watcher, so a stop may wait for it.
+    std::unique_ptr<platform::Mutex> notifyLock;
+    // Tells the watcher to end; it checks before every callback and between its steps.
+    std::atomic<bool> stopRequested;
 };
 
 }  // namespace nyq

@@ -14,7 +14,9 @@ NYQHandle NYQ_API NYQOpen(const char* portName, int baudRate, int parity, int re
 
 int NYQ_API NYQClose(NYQHandle reader) {
     CNYQ* session = FromHandle(reader);
-    if (session == nullptr) {
+    // A callback runs on the session's watcher, which can neither wait for its own end nor outlive
+    // the session: closing from there is refused.
+    if (session == nullptr || session->IsWatcherThread()) {
         return 0;
     }
     session->Close();
