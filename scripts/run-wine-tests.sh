@@ -83,12 +83,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# One wineserver for the whole script, started here so that it is no child of the supervised runs.
+# One wineserver for the whole script, started here so that it is no child of the supervised runs;
+# it ends by itself 30 s after its last client, should this script be killed before its clean-up.
 mkdir -p "$WINEPREFIX"
-wineserver -p >"$run/wineserver.out" 2>&1 </dev/null
+wineserver -p30 >"$run/wineserver.out" 2>&1 </dev/null
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "making the Wine prefix $WINEPREFIX (once)"
-  wineboot -i >"$run/wineboot.out" 2>&1 </dev/null
+  timeout --kill-after=10 "$run_timeout" wineboot -i >"$run/wineboot.out" 2>&1 </dev/null
 fi
 
 # The far end of COM3.
