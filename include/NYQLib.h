@@ -119,6 +119,14 @@ NYQ_PUBLIC void NYQ_API NYQUnRegisterISR(NYQHandle reader);
 NYQ_PUBLIC unsigned char NYQ_API NYQCalculateLRC(const unsigned char* data, int length);
 NYQ_PUBLIC int NYQ_API NYQCheckDataValidity(const unsigned char* data, int length);
 
+/* Commands: code 0 to 27 (see the command table); input and output as the command needs them. */
+NYQ_PUBLIC int NYQ_API NYQControl(NYQHandle reader, unsigned int commandCode, unsigned char* input,
+                                  unsigned char* output);
+
+/* The reader's 128-byte configuration word. A null word pointer is refused with NYQ_ERR_BAD_PARAM. */
+NYQ_PUBLIC int NYQ_API NYQGetconfigureWordRS232(NYQHandle reader, unsigned char* word);
+NYQ_PUBLIC int NYQ_API NYQSetconfigureWordRS232(NYQHandle reader, const unsigned char* word);
+
 #ifdef __cplusplus
 }
 #endif

@@ -24,6 +24,13 @@ TEST(NullHandle, EveryExportRefusesItQuietly) {
     EXPECT_EQ(NYQRegisterISR(nullptr, nullptr, 0), 0);
     NYQResetCts(nullptr, 0);
     NYQUnRegisterISR(nullptr);
+    uint8_t word[128] = {};
+    FirmwareRequest request{};
+    EXPECT_EQ(NYQControl(nullptr, 5, buffer, buffer), 0);
+    EXPECT_EQ(NYQControl(nullptr, 17, reinterpret_cast<unsigned char*>(&request), nullptr), 0);
+    EXPECT_EQ(NYQControl(nullptr, 27, nullptr, nullptr), 0);
+    EXPECT_EQ(NYQGetconfigureWordRS232(nullptr, word), 0);
+    EXPECT_EQ(NYQSetconfigureWordRS232(nullptr, word), 0);
 }
 
 TEST(ErrorCode, AnyValueIsStoredAndReturnedUnchanged) {

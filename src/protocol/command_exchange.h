@@ -1,0 +1,36 @@
+// One exchange with the reader runs under the session's command lock, so that exchanges on a session
+// never interleave, and ends through one failure exit.
+#pragma once
+
+#include "session/nyq_session.h"
+
+namespace nyq::protocol {
+
+// Runs `step` (returning true on success) with the command lock held, waiting for it without a time
+// limit; records NYQ_ERR_GENERAL and runs nothing when the lock cannot be taken. The lock is released
+// once `step` has returned, after everything it allocated is gone.
+template <typename Step>
+bool WithCommandLock(CNYQ& session, Step step) {
+    if (session.LockCommand(false) != 1) {
+        session.SetError(NYQ_ERR_GENERAL);
+        return false;
+    }
+    const bool succeeded = step();
+    session.UnlockCommand();
+    return succeeded;
+}
+
+// As WithCommandLock, with the common failure exit: a failed step that recorded no code of its own,
+// and found none left by an earlier failure, leaves NYQ_ERR_GENERAL.
+template <typename Step>
+bool RunExchange(CNYQ& session, Step step) {
+    return WithCommandLock(session, [&] {
+        if (step()) {
+            return true;
+        }
+        session.SetGeneralErrorIfClear();
+        return false;
+    });
+}
+
+}  // namespace nyq::protocol

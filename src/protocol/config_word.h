@@ -1,0 +1,17 @@
+// The reader's 128-byte configuration word over RS232, read and written in one exchange each.
+#pragma once
+
+#include <cstdint>
+
+#include "session/nyq_session.h"
+
+namespace nyq::protocol {
+
+// Reads the word into `word` (128 bytes), which is written only on success.
+bool ReadConfigWord(CNYQ& session, uint8_t* word);
+
+// Stores the 128 bytes of `word` in the reader. Any well-formed status answer counts as success: the
+// reader's verdict is not the library's to judge.
+bool WriteConfigWord(CNYQ& session, const uint8_t* word);
+
+}  // namespace nyq::protocol

@@ -1,0 +1,77 @@
+// A session on a simulated line with the reader emulator on its far side, open and ready: the fixture
+// of the command, configuration-word and emulator tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reader_emulator.h"
+#include "support/sim_session.h"
+
+namespace nyq::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+// The command frame of `command` with `data`, its LRC worked out here byte by byte.
+inline Bytes CommandFrame(uint8_t command, const Bytes& data = {}) {
+    Bytes frame{0x02, command, static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
+    frame.insert(frame.end(), data.begin(), data.end());
+    uint8_t lrc = 0;
+    for (uint8_t byte : frame) {
+        lrc = static_cast<uint8_t>(lrc ^ byte);
+    }
+    frame.push_back(lrc);
+    return frame;
+}
+
+// A request data block: the 16-bit length, high byte first, then the data.
+inline Bytes DataBlock(const Bytes& data) {
+    Bytes block{static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
+    block.insert(block.end(), data.begin(), data.end());
+    return block;
+}
+
+class EmulatedReader {
+  public:
+    // A read timeout of 300 ms: a read that gets nothing at all lasts 1300 ms on the virtual clock.
+    static constexpr uint64_t kEmptyReadUs = 1300000;
+
+    EmulatedReader() : emulator(*sim.line) {
+        emulator.Attach();
+        sim.Open(9600, 0, 300);
+        sim.line->ClearHostBytes();
+    }
+
+    NYQHandle Handle() const { return sim.handle; }
+    Bytes Sent() const { return sim.line->HostBytes(); }
+
+    SimSession sim;
+    sim::ReaderEmulator emulator;
+};
+
+// A table of cases, each run on a fresh emulated reader.
+template <typename Case>
+class EmulatedReaderTest : public ::testing::TestWithParam<Case> {
+  protected:
+    EmulatedReader reader;
+};
+
+// Names a case after its `what`, in letters and digits only.
+struct NameFromWhat {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        std::string name;
+        for (const char* c = info.param.what; *c != '\0'; ++c) {
+            if (std::isalnum(static_cast<unsigned char>(*c)) != 0) {
+                name += *c;
+            }
+        }
+        return name;
+    }
+};
+
+}  // namespace nyq::testing
