@@ -108,7 +108,8 @@ int InstallModemLineFilter(std::string* whyNot) {
         *whyNot = Describe("PR_SET_NO_NEW_PRIVS");
         return -1;
     }
-    const long listener = syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter);
+    const long listener =
+        syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter);
     if (listener < 0) {
         *whyNot = Describe("seccomp user notification unavailable");
         return -1;

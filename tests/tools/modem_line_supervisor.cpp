@@ -56,7 +56,8 @@ bool TransferInt(uint32_t pid, uint64_t address, int* value, bool toTarget) {
         return false;
     }
     const auto offset = static_cast<off_t>(address);
-    const ssize_t done = toTarget ? pwrite(mem, value, sizeof *value, offset) : pread(mem, value, sizeof *value, offset);
+    const ssize_t done =
+        toTarget ? pwrite(mem, value, sizeof *value, offset) : pread(mem, value, sizeof *value, offset);
     (void)close(mem);
     return done == static_cast<ssize_t>(sizeof *value);
 }
@@ -71,7 +72,8 @@ struct ModemLineSupervisor::Call {
     uint64_t argument;
 };
 
-ModemLineSupervisor::ModemLineSupervisor(int listener, ModemLineState& state) : listener(listener), state(state) {
+ModemLineSupervisor::ModemLineSupervisor(int listener, ModemLineState& state)
+    : listener(listener), state(state) {
     const seccomp_notif_sizes sizes = NotificationSizes();
     request.resize(sizes.seccomp_notif);
     response.resize(sizes.seccomp_notif_resp);

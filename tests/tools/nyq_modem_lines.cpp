@@ -169,7 +169,8 @@ int ReceiveListener(int channel) {
     }
     char reason[256] = {};
     const ssize_t length = read(channel, reason, sizeof reason - 1);
-    std::fprintf(stderr, "nyq_modem_lines: %s\n", length > 0 ? reason : "the modem-line filter was not installed");
+    std::fprintf(stderr, "nyq_modem_lines: %s\n",
+                 length > 0 ? reason : "the modem-line filter was not installed");
     return -1;
 }
 
@@ -217,7 +218,8 @@ int Supervise(pid_t child, int listener, const Options& options) {
     if (options.tracePath != nullptr) {
         trace = std::fopen(options.tracePath, "a");
         if (trace == nullptr) {
-            std::fprintf(stderr, "nyq_modem_lines: cannot open %s: %s\n", options.tracePath, std::strerror(errno));
+            std::fprintf(stderr, "nyq_modem_lines: cannot open %s: %s\n", options.tracePath,
+                         std::strerror(errno));
         } else {
             supervisor.OnOutputChange([trace](int lines) { Trace(trace, lines); });
         }
@@ -225,7 +227,8 @@ int Supervise(pid_t child, int listener, const Options& options) {
     int status = 0;
     bool listening = true;
     for (;;) {
-        if (listening && supervisor.AnswerNext(kPollMs) == nyq::testing::ModemLineSupervisor::Outcome::kClosed) {
+        if (listening &&
+            supervisor.AnswerNext(kPollMs) == nyq::testing::ModemLineSupervisor::Outcome::kClosed) {
             listening = false;
         }
         const pid_t done = waitpid(child, &status, listening ? WNOHANG : 0);

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_line_settings.h"
 
-#include <termios.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdint>
 
@@ -15,10 +16,10 @@ struct StandardSpeed {
 };
 
 constexpr StandardSpeed kStandardSpeeds[] = {
-    {50, B50},         {75, B75},         {110, B110},         {150, B150},         {200, B200},
-    {300, B300},       {600, B600},       {1200, B1200},       {1800, B1800},       {2400, B2400},
-    {4800, B4800},     {9600, B9600},     {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200}, {230400, B230400}, {460800, B460800},   {500000, B500000},   {576000, B576000},
+    {50, B50},         {75, B75},           {110, B110},         {150, B150},         {200, B200},
+    {300, B300},       {600, B600},         {1200, B1200},       {1800, B1800},       {2400, B2400},
+    {4800, B4800},     {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},   {576000, B576000},
     {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000},
 };
 
@@ -33,14 +34,20 @@ bool FindStandardSpeed(uint32_t baudRate, speed_t* constant) {
 }
 
 // The bits of c_cflag and c_iflag that a definition decides.
-constexpr tcflag_t kDefinedControlFlags = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CLOCAL | CREAD;
+constexpr tcflag_t kDefinedControlFlags =
+    CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CLOCAL | CREAD;
 constexpr tcflag_t kDefinedInputFlags = IXON | IXOFF;
+
+// The majors of the Unix 98 pty slaves (/dev/pts/N).
+constexpr unsigned kFirstPtySlaveMajor = 136;
+constexpr unsigned kLastPtySlaveMajor = 143;
 
 void SetRaw(termios* settings) {
     cfmakeraw(settings);
     settings->c_cflag |= CLOCAL | CREAD;
-    // Reads never block in the driver: the device waits in poll with its own deadlines.
-    settings->c_cc[VMIN] = 0;
+    // The descriptor is non-blocking, so reads never wait in the driver; with a minimum of one byte an
+    // empty queue reads as EAGAIN, and a read of 0 bytes means the line was hung up.
+    settings->c_cc[VMIN] = 1;
     settings->c_cc[VTIME] = 0;
 }
 
@@ -74,26 +81,15 @@ tcflag_t ParityFlags(Parity parity) {
     }
 }
 
-termios WantedSettings(const termios& previous, const LineDefinition& definition) {
-    termios wanted = previous;
-    SetRaw(&wanted);
-    wanted.c_cflag &= ~kDefinedControlFlags;
-    wanted.c_cflag |= CLOCAL | CREAD | CharacterSize(definition.dataBits) | ParityFlags(definition.parity);
-    // A tty knows one or two stop bits, no one and a half: 1.5 takes CSTOPB. A UART of the 16550 kind
-    // sends 1.5 stop bits for CSTOPB with 5 data bits, the only word length that Windows allows 1.5 with.
-    if (definition.stopBits != StopBits::kOne) {
-        wanted.c_cflag |= CSTOPB;
+// A pseudo-terminal moves whole bytes and no wire: its driver keeps every character at 8 bits
+// without parity whatever is asked, and nothing else of the request is lost there.
+bool IsPseudoTerminal(int fd) {
+    struct stat device {};
+    if (fstat(fd, &device) != 0 || !S_ISCHR(device.st_mode)) {
+        return false;
     }
-    if (definition.flowControl == FlowControl::kHardware) {
-        wanted.c_cflag |= CRTSCTS;
-    }
-    wanted.c_iflag &= ~(kDefinedInputFlags | IXANY);
-    if (definition.flowControl == FlowControl::kXonXoff) {
-        wanted.c_iflag |= IXON | IXOFF;
-    }
-    // One rate field for both directions; CIBAUD zero makes the input rate follow it.
-    wanted.c_cflag &= ~CIBAUD;
-    return wanted;
+    const unsigned deviceMajor = major(device.st_rdev);
+    return deviceMajor >= kFirstPtySlaveMajor && deviceMajor <= kLastPtySlaveMajor;
 }
 
 // A driver may report the rate its divisor really gives rather than the one asked for; within 2 %
@@ -107,10 +103,16 @@ bool IsNear(uint32_t rate, uint32_t wanted) {
 bool IsInForce(int fd, const termios& wanted, uint32_t baudRate) {
     termios current{};
     uint32_t rate = 0;
-    return tcgetattr(fd, &current) == 0 &&
-           (current.c_cflag & kDefinedControlFlags) == (wanted.c_cflag & kDefinedControlFlags) &&
+    if (tcgetattr(fd, &current) != 0 || !ReadLineSpeed(fd, &rate)) {
+        return false;
+    }
+    tcflag_t compared = kDefinedControlFlags;
+    if (IsPseudoTerminal(fd)) {
+        compared &= ~(CSIZE | PARENB);
+    }
+    return (current.c_cflag & compared) == (wanted.c_cflag & compared) &&
            (current.c_iflag & kDefinedInputFlags) == (wanted.c_iflag & kDefinedInputFlags) &&
-           ReadLineSpeed(fd, &rate) && IsNear(rate, baudRate);
+           IsNear(rate, baudRate);
 }
 
 // tcsetattr cannot put back an arbitrary rate (it keeps the one in force for BOTHER), so the rate
@@ -134,18 +136,39 @@ bool MakeRaw(int fd) {
     return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
+bool BuildLineSettings(const termios& previous, const LineDefinition& definition, termios* wanted) {
+    *wanted = previous;
+    SetRaw(wanted);
+    wanted->c_cflag &= ~kDefinedControlFlags;
+    wanted->c_cflag |= CLOCAL | CREAD | CharacterSize(definition.dataBits) | ParityFlags(definition.parity);
+    // A tty knows one or two stop bits, no one and a half: 1.5 takes CSTOPB. A UART of the 16550 kind
+    // sends 1.5 stop bits for CSTOPB with 5 data bits, the only word length that allows 1.5 at all.
+    if (definition.stopBits != StopBits::kOne) {
+        wanted->c_cflag |= CSTOPB;
+    }
+    // RTS/CTS is the handshake a tty can do; the DTR/DSR half of a hardware handshake has no flag.
+    if (definition.flowControl == FlowControl::kHardware) {
+        wanted->c_cflag |= CRTSCTS;
+    }
+    wanted->c_iflag &= ~(kDefinedInputFlags | IXANY);
+    if (definition.flowControl == FlowControl::kXonXoff) {
+        wanted->c_iflag |= IXON | IXOFF;
+    }
+    // One rate field for both directions; CIBAUD zero makes the input rate follow it.
+    wanted->c_cflag &= ~CIBAUD;
+    speed_t constant = B0;
+    return FindStandardSpeed(definition.baudRate, &constant) && cfsetispeed(wanted, constant) == 0 &&
+           cfsetospeed(wanted, constant) == 0;
+}
+
 bool ApplyLineDefinition(int fd, const LineDefinition& definition) {
     termios previous{};
     uint32_t previousRate = 0;
     if (tcgetattr(fd, &previous) != 0 || !ReadLineSpeed(fd, &previousRate)) {
         return false;
     }
-    termios wanted = WantedSettings(previous, definition);
-    speed_t constant = B0;
-    const bool standard = FindStandardSpeed(definition.baudRate, &constant);
-    if (standard && (cfsetispeed(&wanted, constant) != 0 || cfsetospeed(&wanted, constant) != 0)) {
-        return false;
-    }
+    termios wanted{};
+    const bool standard = BuildLineSettings(previous, definition, &wanted);
     const bool applied = tcsetattr(fd, TCSANOW, &wanted) == 0 &&
                          (standard || WriteArbitraryLineSpeed(fd, definition.baudRate)) &&
                          IsInForce(fd, wanted, definition.baudRate);

@@ -13,7 +13,7 @@ namespace nyq::platform {
 namespace {
 
 class PosixMutex final : public Mutex {
-public:
+  public:
     bool Lock(uint32_t timeoutMs) override {
         if (timeoutMs == kWaitForever) {
             mutex.lock();
@@ -26,14 +26,16 @@ public:
     }
     void Unlock() override { mutex.unlock(); }
 
-private:
+  private:
     std::recursive_timed_mutex mutex;
 };
 
-uint64_t IdOf(std::thread::id id) { return static_cast<uint64_t>(std::hash<std::thread::id>{}(id)); }
+uint64_t IdOf(std::thread::id id) {
+    return static_cast<uint64_t>(std::hash<std::thread::id>{}(id));
+}
 
 class PosixThread final : public Thread {
-public:
+  public:
     PosixThread(ThreadEntry entry, void* argument) : thread(entry, argument), id(IdOf(thread.get_id())) {}
     ~PosixThread() override {
         if (thread.joinable()) {
@@ -47,27 +49,29 @@ public:
     }
     uint64_t Id() const override { return id; }
 
-private:
+  private:
     std::thread thread;
     uint64_t id;
 };
 
 class SteadyClock final : public Clock {
-public:
+  public:
     uint64_t NowMs() override {
-        return static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count());
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
     }
     void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
 class PosixPlatform final : public Platform {
-public:
+  public:
     std::unique_ptr<SerialDevice> OpenSerial(int portNumber) override {
         return OpenPosixSerialDevice(DevicePathForPort(portNumber));
     }
-    std::unique_ptr<Mutex> NewMutex() override { return std::unique_ptr<Mutex>(new (std::nothrow) PosixMutex()); }
+    std::unique_ptr<Mutex> NewMutex() override {
+        return std::unique_ptr<Mutex>(new (std::nothrow) PosixMutex());
+    }
     std::unique_ptr<Thread> StartThread(ThreadEntry entry, void* argument) override {
         try {
             return std::make_unique<PosixThread>(entry, argument);
@@ -78,7 +82,7 @@ public:
     uint64_t CurrentThreadId() override { return IdOf(std::this_thread::get_id()); }
     Clock& GetClock() override { return clock; }
 
-private:
+  private:
     SteadyClock clock;
 };
 

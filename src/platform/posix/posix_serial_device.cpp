@@ -1,9 +1,155 @@
 #include "platform/posix/posix_serial_device.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "platform/line_definition.h"
+#include "platform/posix/posix_line_settings.h"
+#include "platform/posix/posix_timed_transfer.h"
+
 namespace nyq::platform {
+namespace {
 
-std::string DevicePathForPort(int portNumber) { return "/dev/ttyS" + std::to_string(portNumber - 1); }
+uint32_t ModemStatusBits(int lines) {
+    uint32_t status = 0;
+    if ((lines & TIOCM_CTS) != 0) {
+        status |= kModemCtsOn;
+    }
+    if ((lines & TIOCM_DSR) != 0) {
+        status |= kModemDsrOn;
+    }
+    if ((lines & TIOCM_RI) != 0) {
+        status |= kModemRingOn;
+    }
+    if ((lines & TIOCM_CD) != 0) {
+        status |= kModemRlsdOn;
+    }
+    return status;
+}
 
-std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& /*path*/) { return nullptr; }
+class PosixSerialDevice final : public SerialDevice {
+  public:
+    explicit PosixSerialDevice(int fd) : fd(fd) {}
+    ~PosixSerialDevice() override { (void)close(fd); }
+
+    // A tty has no queues to size: the kernel's buffers are fixed.
+    bool SetupQueues(uint32_t /*receiveQueue*/, uint32_t /*transmitQueue*/) override { return true; }
+
+    bool ApplyDefinition(const char* definition) override {
+        LineDefinition line;
+        return ParseLineDefinition(definition, &line) && ApplyLineDefinition(fd, line);
+    }
+
+    // Kept here and spent by the transfers themselves: a tty has no timeouts of the Win32 kind.
+    bool SetTimeouts(const CommTimeouts& newTimeouts) override {
+        timeouts = newTimeouts;
+        return true;
+    }
+
+    bool GetTimeouts(CommTimeouts* current) override {
+        if (current == nullptr) {
+            return false;
+        }
+        *current = timeouts;
+        return true;
+    }
+
+    bool Purge(uint32_t flags) override {
+        const bool input = (flags & kPurgeRxClear) != 0;
+        const bool output = (flags & kPurgeTxClear) != 0;
+        if (input && output) {
+            return tcflush(fd, TCIOFLUSH) == 0;
+        }
+        if (input) {
+            return tcflush(fd, TCIFLUSH) == 0;
+        }
+        if (output) {
+            return tcflush(fd, TCOFLUSH) == 0;
+        }
+        return true;
+    }
+
+    bool EscapeFunction(LineFunction function) override {
+        switch (function) {
+            case LineFunction::kSetRts:
+                return ChangeLine(TIOCMBIS, TIOCM_RTS);
+            case LineFunction::kClearRts:
+                return ChangeLine(TIOCMBIC, TIOCM_RTS);
+            case LineFunction::kSetDtr:
+                return ChangeLine(TIOCMBIS, TIOCM_DTR);
+            case LineFunction::kClearDtr:
+                return ChangeLine(TIOCMBIC, TIOCM_DTR);
+        }
+        return false;
+    }
+
+    bool GetModemStatus(uint32_t* status) override {
+        int lines = 0;
+        if (status == nullptr || ioctl(fd, TIOCMGET, &lines) != 0) {
+            return false;
+        }
+        *status = ModemStatusBits(lines);
+        return true;
+    }
+
+    bool Read(void* buffer, uint32_t length, uint32_t* transferred) override {
+        uint32_t count = 0;
+        const bool done = (buffer != nullptr || length == 0) &&
+                          TimedRead(fd, timeouts, static_cast<unsigned char*>(buffer), length, &count);
+        Report(transferred, count);
+        return done;
+    }
+
+    bool Write(const void* data, uint32_t length, uint32_t* transferred) override {
+        uint32_t count = 0;
+        const bool done = (data != nullptr || length == 0) &&
+                          TimedWrite(fd, timeouts, static_cast<const unsigned char*>(data), length, &count);
+        Report(transferred, count);
+        return done;
+    }
+
+  private:
+    static void Report(uint32_t* transferred, uint32_t count) {
+        if (transferred != nullptr) {
+            *transferred = count;
+        }
+    }
+
+    bool ChangeLine(unsigned long request, int line) { return ioctl(fd, request, &line) == 0; }
+
+    int fd;
+    CommTimeouts timeouts;
+};
+
+}  // namespace
+
+std::string DevicePathForPort(int portNumber) {
+    return "/dev/ttyS" + std::to_string(portNumber - 1);
+}
+
+std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& path) {
+    // Non-blocking, so that every wait happens in poll with the device's own deadlines; no
+    // controlling tty, so that a hang-up of the line sends no signal to the host.
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    // A COM port serves one opener at a time; the lock keeps a second session of this library off
+    // a port that one already holds.
+    const bool usable = isatty(fd) != 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && MakeRaw(fd);
+    std::unique_ptr<SerialDevice> device;
+    if (usable) {
+        device.reset(new (std::nothrow) PosixSerialDevice(fd));
+    }
+    if (!device) {
+        (void)close(fd);
+    }
+    return device;
+}
 
 }  // namespace nyq::platform

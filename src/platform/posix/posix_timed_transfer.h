@@ -1,0 +1,25 @@
+// Transfers on a non-blocking descriptor that end as the Win32 communications timeouts end them,
+// waiting in poll in between.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace nyq::platform {
+
+// Milliseconds of a monotonic clock, the one the deadlines are counted in.
+uint64_t MonotonicMs();
+
+// Reads up to `length` bytes. The result is true when the read ended by its timeouts or by having
+// all it asked for; a hang-up or an I/O error ends it too, as a success when bytes came before it
+// (the next read then meets the failure) and as a failure when none did.
+bool TimedRead(int fd, const CommTimeouts& timeouts, unsigned char* buffer, uint32_t length,
+               uint32_t* transferred);
+
+// Writes `length` bytes, ending after the write total timeout (multiplier times the length plus the
+// constant; none when both are zero) with the bytes taken so far. Failures end it as they end a read.
+bool TimedWrite(int fd, const CommTimeouts& timeouts, const unsigned char* data, uint32_t length,
+                uint32_t* transferred);
+
+}  // namespace nyq::platform

@@ -1,0 +1,38 @@
+// A pseudo-terminal for the tests of the POSIX serial backend: the library opens the slave by its
+// path, as it would open /dev/ttyS0, and the test plays the card reader on the master.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace nyq::testing {
+
+class PseudoTerminal {
+  public:
+    PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+    ~PseudoTerminal();
+
+    bool IsOpen() const { return master >= 0; }
+    const std::string& SlavePath() const { return slavePath; }
+    // The test's own descriptor of the slave, for reading back what the library put into force.
+    int SlaveFd() const { return slave; }
+
+    // The reader's side.
+    bool Send(const std::vector<unsigned char>& bytes);
+    // Collects bytes until `count` have come or `limit` has passed.
+    std::vector<unsigned char> Receive(size_t count, std::chrono::milliseconds limit);
+    // Hangs the line up: the slave then reads end of file or EIO.
+    void CloseMaster();
+
+  private:
+    int master = -1;
+    // Held open so that the pty survives between the library's opens and closes, and so that the
+    // terminal settings a test reads back are the slave's.
+    int slave = -1;
+    std::string slavePath;
+};
+
+}  // namespace nyq::testing

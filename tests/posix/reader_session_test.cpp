@@ -1,0 +1,117 @@
+// A whole reader session on a pseudo-terminal through the POSIX backend: NYQOpen raises RTS, the
+// status follows CTS, and bytes cross the line both ways. These wait the session's real 1500 ms at
+// open and at close.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NYQLib.h"
+#include "platform/platform.h"
+#include "platform/posix/posix_serial_device.h"
+#include "posix/pseudo_terminal.h"
+#include "posix/supervised_thread.h"
+#include "session/reader_open.h"
+
+namespace nyq {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::ModemLineState;
+using testing::PseudoTerminal;
+using testing::RunWithModemLines;
+
+// The system's own backend, except that COM3 is the test's pty.
+class PtyPlatform final : public platform::Platform {
+  public:
+    explicit PtyPlatform(std::string slavePath) : slavePath(std::move(slavePath)) {}
+
+    std::unique_ptr<platform::SerialDevice> OpenSerial(int portNumber) override {
+        ++opens;
+        return portNumber == 3 ? platform::OpenPosixSerialDevice(slavePath) : nullptr;
+    }
+    std::unique_ptr<platform::Mutex> NewMutex() override { return platform::OsPlatform().NewMutex(); }
+    std::unique_ptr<platform::Thread> StartThread(platform::ThreadEntry entry, void* argument) override {
+        return platform::OsPlatform().StartThread(entry, argument);
+    }
+    uint64_t CurrentThreadId() override { return platform::OsPlatform().CurrentThreadId(); }
+    platform::Clock& GetClock() override { return platform::OsPlatform().GetClock(); }
+
+    int opens = 0;
+
+  private:
+    std::string slavePath;
+};
+
+class PtySession : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(pty.IsOpen()); }
+
+    PseudoTerminal pty;
+    PtyPlatform platform{pty.SlavePath()};
+    ModemLineState lines;
+};
+
+TEST_F(PtySession, OpensRaisesRtsFollowsCtsAndMovesBytes) {
+    std::string whyNot;
+    const bool ran = RunWithModemLines(
+        lines,
+        [&] {
+            CNYQ* session = OpenReader("com3", 9600, 1, 300, platform);
+            ASSERT_NE(session, nullptr);
+            const NYQHandle reader = ToHandle(session);
+            EXPECT_TRUE(lines.Rts());
+
+            lines.SetInputs(TIOCM_CTS);
+            EXPECT_EQ(NYQGetStatus(reader), 1);
+            lines.SetInputs(0);
+            EXPECT_EQ(NYQGetStatus(reader), 0);
+            lines.SetInputs(TIOCM_CTS);
+
+            const std::vector<unsigned char> command = {0x02, 0x05, 0x00, 0x00, 0x07};
+            EXPECT_EQ(NYQWrite(reader, command.data(), static_cast<int>(command.size())), 5);
+            EXPECT_EQ(pty.Receive(command.size(), milliseconds(1000)), command);
+
+            const std::vector<unsigned char> answer = {0x02, 0x00, 0x02, 0x90, 0x00, 0x90};
+            ASSERT_TRUE(pty.Send(answer));
+            std::vector<unsigned char> buffer(answer.size());
+            int got = 0;
+            EXPECT_EQ(NYQRead(reader, buffer.data(), static_cast<int>(buffer.size()), &got), 6);
+            EXPECT_EQ(buffer, answer);
+
+            // Nothing comes: the read gives up after the read timeout given at open.
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(NYQRead(reader, buffer.data(), 1, &got), 0);
+            const auto waited = std::chrono::steady_clock::now() - start;
+            EXPECT_GE(waited, milliseconds(250));
+            EXPECT_LT(waited, milliseconds(3000));
+            EXPECT_EQ(NYQGetLastError(reader), NYQ_ERR_READ);
+
+            EXPECT_EQ(NYQClose(reader), 1);
+        },
+        &whyNot);
+    if (!ran) {
+        GTEST_SKIP() << whyNot;
+    }
+}
+
+// Without modem lines RTS cannot be raised: the open fails at once and leaves the port free.
+TEST_F(PtySession, OpenFailsWhenRtsCannotBeRaised) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(OpenReader("COM3", 9600, 0, 1000, platform), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1400));
+    EXPECT_EQ(platform.opens, 1);
+    EXPECT_NE(platform::OpenPosixSerialDevice(pty.SlavePath()), nullptr);
+}
+
+// COM3 exists, COM4 does not: the open of an absent device fails without a hang.
+TEST_F(PtySession, OpenOfAnAbsentPortGivesNull) {
+    EXPECT_EQ(OpenReader("COM4", 9600, 0, 1000, platform), nullptr);
+    EXPECT_EQ(platform.opens, 1);
+}
+
+}  // namespace
+}  // namespace nyq

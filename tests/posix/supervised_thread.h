@@ -1,0 +1,17 @@
+// The in-process form of the modem-line supervision: code under test runs on a thread of its own
+// that installed the modem-line filter (and so do the threads it starts), while the calling thread
+// answers its modem-line ioctls from a ModemLineState. The rest of the test process is not filtered.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "tools/modem_line_state.h"
+
+namespace nyq::testing {
+
+// Runs `body` to its end as described above. False, with the reason, when the filter cannot be
+// installed on this machine; `body` has not run then.
+bool RunWithModemLines(ModemLineState& lines, const std::function<void()>& body, std::string* whyNot);
+
+}  // namespace nyq::testing
