@@ -89,28 +89,13 @@ mkdir -p "$WINEPREFIX"
 wineserver -p30 >"$run/wineserver.out" 2>&1 </dev/null
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "making the Wine prefix $WINEPREFIX (once)"
-  timeout --kill-after=10 "$run_timeout" wineboot -i >"$run/wineboot.out" 2>&1 </dev/null
-fi
-
-# The far end of COM3.
-if [ -z "$peer" ]; then
-  peer="$run/nyq_pty_peer"
-  if [ ! -x "$peer" ] || [ "$source_dir/tests/windows/pty_peer.cpp" -nt "$peer" ]; then
-    c++ -std=c++17 -O1 -o "$peer" "$source_dir/tests/windows/pty_peer.cpp"
+  if ! timeout --kill-after=10 "$run_timeout" wineboot -i >"$run/wineboot.out" 2>&1 </dev/null; then
+    echo "wineboot could not make the prefix:" >&2
+    tail -20 "$run/wineboot.out" >&2
+    rm -rf "$WINEPREFIX"
+    exit 1
   fi
 fi
-"$peer" "$run/com3-peer" $((run_timeout * 3)) >"$run/peer.out" 2>&1 </dev/null &
-peer_pid=$!
-for _ in $(seq 50); do
-  [ -L "$run/com3-peer" ] && break
-  sleep 0.1
-done
-if [ ! -L "$run/com3-peer" ]; then
-  echo "the pty peer did not start:" >&2
-  cat "$run/peer.out" >&2
-  exit 1
-fi
-ln -sfn "$run/com3-peer" "$WINEPREFIX/dosdevices/com3"
 
 # A port that has no device behind it, for the check that opening it fails.
 missing=""
@@ -120,6 +105,29 @@ for n in 9 8 7 6 5 4 10; do
     break
   fi
 done
+
+# Starts the far end of COM3 and maps COM3 to it.
+start_peer() {
+  if [ -z "$peer" ]; then
+    peer="$run/nyq_pty_peer"
+    if [ ! -x "$peer" ] || [ "$source_dir/tests/windows/pty_peer.cpp" -nt "$peer" ]; then
+      c++ -std=c++17 -O1 -o "$peer" "$source_dir/tests/windows/pty_peer.cpp"
+    fi
+  fi
+  rm -f "$run/com3-peer"
+  "$peer" "$run/com3-peer" $((run_timeout * 3)) >"$run/peer.out" 2>&1 </dev/null &
+  peer_pid=$!
+  for _ in $(seq 50); do
+    [ -L "$run/com3-peer" ] && break
+    sleep 0.1
+  done
+  if [ ! -L "$run/com3-peer" ]; then
+    echo "the pty peer did not start:" >&2
+    cat "$run/peer.out" >&2
+    exit 1
+  fi
+  ln -sfn "$run/com3-peer" "$WINEPREFIX/dosdevices/com3"
+}
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 dll_arg=$(windows_path "$dll")
@@ -145,6 +153,7 @@ program=(wine "$exe" "$dll_arg")
 [ -z "$missing" ] || program+=(--missing-port "$missing")
 
 if [ -n "$modem_lines" ] && "$modem_lines" -- true >/dev/null 2>&1 </dev/null; then
+  start_peer
   for cts in on off; do
     pass "com3-cts-$cts" "$modem_lines" --cts "$cts" --trace "$run/lines-$cts.trace" -- \
       "${program[@]}" --port COM3 --cts "$cts"

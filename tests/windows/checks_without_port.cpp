@@ -4,20 +4,59 @@
 namespace nyq::wintest {
 namespace {
 
-void CheckCallingConvention(const LibraryExports& nyq, CheckHarness& harness) {
 #if defined(__i386__)
-    int major = -1;
-    int minor = -1;
+int __cdecl TakesOneCdecl(int value) {
+    return value;
+}
+int __stdcall TakesOneStdcall(int value) {
+    return value;
+}
+#endif
+
+// Every export, called by name with its arguments all zero (null handles, null pointers), must
+// remove its own arguments: then it returns at once and touches nothing.
+void CheckCallingConvention(platform::win32::HINSTANCE module, CheckHarness& harness) {
+#if defined(__i386__)
+    static const struct {
+        const char* name;
+        int argumentCount;
+    } kExports[] = {
+        {"NYQOpen", 4},
+        {"NYQClose", 1},
+        {"NYQRead", 4},
+        {"NYQWrite", 3},
+        {"NYQGetStatus", 1},
+        {"NYQSetTimeout", 3},
+        {"NYQConfigCOM", 7},
+        {"NYQResetCts", 2},
+        {"NYQGetLastError", 1},
+        {"NYQSetLastError", 2},
+        {"NYQGetVersion", 2},
+        {"NYQRegisterISR", 3},
+        {"NYQUnRegisterISR", 1},
+        {"NYQCalculateLRC", 2},
+        {"NYQCheckDataValidity", 2},
+        {"NYQControl", 4},
+        {"NYQGetconfigureWordRS232", 2},
+        {"NYQSetconfigureWordRS232", 2},
+    };
+    const uint32_t zeros[8] = {};
     harness.Check(
-        ArgumentBytesRemovedByCallee(reinterpret_cast<const void*>(nyq.getVersion), &major, &minor) == 8,
-        "NYQGetVersion removes its own 8 bytes of arguments (__stdcall)");
-    const unsigned char data[] = {0x02, 0x05};
-    harness.Check(ArgumentBytesRemovedByCallee(reinterpret_cast<const void*>(nyq.calculateLrc),
-                                               const_cast<unsigned char*>(data),
-                                               reinterpret_cast<void*>(sizeof data)) == 8,
-                  "NYQCalculateLRC removes its own 8 bytes of arguments (__stdcall)");
+        ArgumentBytesRemovedByCallee(reinterpret_cast<const void*>(&TakesOneCdecl), zeros, 1) == 0 &&
+            ArgumentBytesRemovedByCallee(reinterpret_cast<const void*>(&TakesOneStdcall), zeros, 1) == 4,
+        "the stack probe tells __cdecl (0 bytes removed) from __stdcall (4 bytes)");
+    for (const auto& entry : kExports) {
+        const FarProc function = GetProcAddress(module, entry.name);
+        const int expected = 4 * entry.argumentCount;
+        const int removed = function == nullptr
+                                ? -1
+                                : ArgumentBytesRemovedByCallee(reinterpret_cast<const void*>(function), zeros,
+                                                               entry.argumentCount);
+        harness.Check(removed == expected, "%s removes its own %d bytes of arguments (__stdcall): %d",
+                      entry.name, expected, removed);
+    }
 #else
-    (void)nyq;
+    (void)module;
     (void)harness;
 #endif
 }
@@ -91,8 +130,9 @@ void CheckRefusedOpens(const LibraryExports& nyq, const char* missingPortName, C
 
 }  // namespace
 
-void CheckWithoutPort(const LibraryExports& nyq, const TestOptions& options, CheckHarness& harness) {
-    CheckCallingConvention(nyq, harness);
+void CheckWithoutPort(platform::win32::HINSTANCE module, const LibraryExports& nyq,
+                      const TestOptions& options, CheckHarness& harness) {
+    CheckCallingConvention(module, harness);
     CheckVersion(nyq, harness);
     CheckLrc(nyq, harness);
     CheckNullHandles(nyq, harness);

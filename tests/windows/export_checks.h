@@ -8,7 +8,8 @@
 namespace nyq::wintest {
 
 // Checks that need no port: calling convention, version, LRC, null handles, refused opens.
-void CheckWithoutPort(const LibraryExports& nyq, const TestOptions& options, CheckHarness& harness);
+void CheckWithoutPort(platform::win32::HINSTANCE module, const LibraryExports& nyq,
+                      const TestOptions& options, CheckHarness& harness);
 
 // Checks against the COM port `options.portName`, whose far end answers each byte with that byte
 // exclusive-or 20h, and whose CTS line is on or off as `options.ctsOn` says.

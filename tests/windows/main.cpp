@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     const bool resolved = ResolveExports(module, harness, &nyq);
     CheckNoDecoratedNames(module, harness);
     if (resolved) {
-        CheckWithoutPort(nyq, options, harness);
+        CheckWithoutPort(module, nyq, options, harness);
         if (options.portName != nullptr) {
             CheckWithPort(nyq, options, harness);
         }

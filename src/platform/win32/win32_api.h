@@ -21,10 +21,10 @@ using HINSTANCE = void*;
 constexpr BOOL kTrue = 1;
 constexpr BOOL kFalse = 0;
 
-// The value of a file handle that failed to open (all bits set); functions that create kernel
-// objects other than files report failure as a null handle instead.
-inline HANDLE InvalidHandleValue() {
-    return reinterpret_cast<HANDLE>(~static_cast<uintptr_t>(0));
+// Whether `handle` is the value of a file handle that failed to open (all bits set); functions that
+// create kernel objects other than files report failure as a null handle instead.
+inline bool IsInvalidHandleValue(HANDLE handle) {
+    return reinterpret_cast<uintptr_t>(handle) == ~static_cast<uintptr_t>(0);
 }
 
 // CreateFileA.

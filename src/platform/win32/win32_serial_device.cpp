@@ -104,7 +104,7 @@ std::unique_ptr<SerialDevice> OpenWin32SerialDevice(int portNumber) {
     win32::HANDLE handle = win32::CreateFileA(deviceName, win32::kGenericRead | win32::kGenericWrite,
                                               win32::kFileShareRead | win32::kFileShareWrite, nullptr,
                                               win32::kOpenExisting, 0, nullptr);
-    if (handle == win32::InvalidHandleValue()) {
+    if (win32::IsInvalidHandleValue(handle)) {
         return nullptr;
     }
     auto* device = new (std::nothrow) Win32SerialDevice(handle);
