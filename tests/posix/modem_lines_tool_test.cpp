@@ -34,6 +34,7 @@ TEST(ModemLinesToolChild, DISABLED_SeesTheLinesTheToolGives) {
 
 int ExitCodeOf(std::vector<std::string> arguments) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }

@@ -1,5 +1,5 @@
 // A whole reader session on a pseudo-terminal through the POSIX backend: NYQOpen raises RTS, the
-// status follows CTS, and bytes cross the line both ways. These wait the session's real 1500 ms at
+// status follows CTS, bytes cross the line both ways, and a hang-up ends the calls. These wait the session's real 1500 ms at
 // open and at close.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -89,6 +89,14 @@ TEST_F(PtySession, OpensRaisesRtsFollowsCtsAndMovesBytes) {
             EXPECT_GE(waited, milliseconds(250));
             EXPECT_LT(waited, milliseconds(3000));
             EXPECT_EQ(NYQGetLastError(reader), NYQ_ERR_READ);
+
+            // The reader hangs up: every call fails at once instead of waiting for it.
+            pty.CloseMaster();
+            const auto hungUp = std::chrono::steady_clock::now();
+            EXPECT_EQ(NYQRead(reader, buffer.data(), static_cast<int>(buffer.size()), &got), 0);
+            EXPECT_EQ(NYQWrite(reader, command.data(), static_cast<int>(command.size())), 0);
+            EXPECT_EQ(NYQGetStatus(reader), 0);
+            EXPECT_LT(std::chrono::steady_clock::now() - hungUp, milliseconds(1000));
 
             EXPECT_EQ(NYQClose(reader), 1);
         },

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,16 +40,9 @@ std::string MemPath(uint32_t pid) {
     return "/proc/" + std::to_string(pid) + "/mem";
 }
 
-// The supervised task's memory: process_vm_readv/writev, or its /proc/<pid>/mem where those are
-// not permitted.
+// One int of the supervised task's memory, through its /proc/<pid>/mem (which, unlike ptrace, needs
+// the task to do nothing while it waits for the answer).
 bool TransferInt(uint32_t pid, uint64_t address, int* value, bool toTarget) {
-    iovec local{value, sizeof *value};
-    iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address)), sizeof *value};
-    const ssize_t moved = toTarget ? process_vm_writev(static_cast<pid_t>(pid), &local, 1, &remote, 1, 0)
-                                   : process_vm_readv(static_cast<pid_t>(pid), &local, 1, &remote, 1, 0);
-    if (moved == static_cast<ssize_t>(sizeof *value)) {
-        return true;
-    }
     const int mem = open(MemPath(pid).c_str(), (toTarget ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
     if (mem < 0) {
         return false;
