@@ -11,6 +11,7 @@
 namespace nyq::tool {
 
 class ReaderConnection;
+class SimulatedReader;
 
 // The global options and the reader that a command works on. A command opens the reader when it
 // needs one; the context closes it when the command is done.
@@ -29,6 +30,8 @@ class ToolContext {
     NYQHandle OpenReader();
     void CloseReader();
     bool Simulated() const { return simulated; }
+    // The emulated reader behind the open port with --sim, else null.
+    SimulatedReader* Simulator() const;
 
     // Prints "what failed: NAME (meaning)" for the session's error code and returns the tool's
     // failure status.

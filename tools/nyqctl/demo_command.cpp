@@ -1,11 +1,117 @@
-// demo: a short tour of the library against whatever reader the options name, best run with --sim.
+// demo: a short tour of the library against whatever reader the options name, best run with --sim:
+// readiness, commands, the configuration word and, on the emulator, a card event.
+#include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 #include "commands.h"
 #include "hex_text.h"
+#include "simulated_reader.h"
 
 namespace nyq::tool {
 namespace {
+
+constexpr unsigned kCodeFirmwareVersion = 0;  // a fixed answer of 4 data bytes
+constexpr unsigned kCodeEcho = 12;            // a data block in, a variable answer out
+
+// What the watcher thread reports, for the demo's own thread to wait on.
+struct EventLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int statusEvents = 0;
+    int dataEvents = 0;
+};
+
+void NYQ_CALLBACK OnCardEvent(NYQHandle /*reader*/, int event, NYQParam param) {
+    auto* log = reinterpret_cast<EventLog*>(param);
+    {
+        std::lock_guard<std::mutex> lock(log->mutex);
+        if (event == NYQ_EVENT_DATA) {
+            ++log->dataEvents;
+        } else {
+            ++log->statusEvents;
+        }
+    }
+    log->changed.notify_all();
+}
+
+bool ShowCommands(ToolContext& context, NYQHandle reader) {
+    std::array<unsigned char, 4> version{};
+    if (NYQControl(reader, kCodeFirmwareVersion, nullptr, version.data()) != 1) {
+        context.ReportFailure(reader, "control 0");
+        return false;
+    }
+    std::printf("control %u: %s\n", kCodeFirmwareVersion,
+                FormatHexBytes(version.data(), version.size()).c_str());
+
+    std::array<unsigned char, 5> block{0x00, 0x03, 0x11, 0x22, 0x33};
+    std::vector<unsigned char> answer(2 + 65535);
+    if (NYQControl(reader, kCodeEcho, block.data(), answer.data()) != 1) {
+        context.ReportFailure(reader, "control 12");
+        return false;
+    }
+    const size_t length = 2 + answer[0] * 256u + answer[1];
+    std::printf("control %u with %s: %s\n", kCodeEcho, FormatHexBytes(block.data(), block.size()).c_str(),
+                FormatHexBytes(answer.data(), length).c_str());
+    return true;
+}
+
+bool ShowConfigWord(ToolContext& context, NYQHandle reader) {
+    std::array<unsigned char, 128> word{};
+    if (NYQGetconfigureWordRS232(reader, word.data()) != 1) {
+        context.ReportFailure(reader, "reading the configuration word");
+        return false;
+    }
+    std::printf("configuration word: %s ...\n", FormatHexBytes(word.data(), 8).c_str());
+    word[0] = static_cast<unsigned char>(word[0] ^ 0xA5);
+    if (NYQSetconfigureWordRS232(reader, word.data()) != 1) {
+        context.ReportFailure(reader, "writing the configuration word");
+        return false;
+    }
+    std::array<unsigned char, 128> readBack{};
+    if (NYQGetconfigureWordRS232(reader, readBack.data()) != 1) {
+        context.ReportFailure(reader, "reading the configuration word back");
+        return false;
+    }
+    std::printf("configuration word written and read back: %s ... %s\n",
+                FormatHexBytes(readBack.data(), 8).c_str(), readBack == word ? "(same)" : "(DIFFERENT)");
+    return readBack == word;
+}
+
+// The emulated reader presents a card: it sends a frame of its own, the watcher reports it, and the
+// host reads the frame.
+bool ShowCardEvent(ToolContext& context, NYQHandle reader, SimulatedReader& simulator) {
+    EventLog log;
+    if (NYQRegisterISR(reader, OnCardEvent, reinterpret_cast<NYQParam>(&log)) != 1) {
+        context.ReportFailure(reader, "registering the card-event callback");
+        return false;
+    }
+    std::vector<uint8_t> frame{0x02, 0x00, 0x04, 0xCA, 0x4D, 0x12, 0x34};
+    frame.push_back(NYQCalculateLRC(frame.data(), static_cast<int>(frame.size())));
+    simulator.PresentFrame(frame);
+    bool signalled = false;
+    {
+        std::unique_lock<std::mutex> lock(log.mutex);
+        signalled =
+            log.changed.wait_for(lock, std::chrono::seconds(3), [&log] { return log.dataEvents > 0; });
+    }
+    std::vector<unsigned char> received(frame.size());
+    int got = 0;
+    if (signalled) {
+        NYQRead(reader, received.data(), static_cast<int>(received.size()), &got);
+    }
+    NYQUnRegisterISR(reader);
+    if (!signalled) {
+        std::printf("card event: none reported\n");
+        return false;
+    }
+    std::printf("card event: data event reported, frame read: %s\n",
+                FormatHexBytes(received.data(), static_cast<size_t>(got)).c_str());
+    return got == static_cast<int>(frame.size());
+}
 
 int RunDemo(ToolContext& context) {
     int major = 0;
@@ -17,22 +123,13 @@ int RunDemo(ToolContext& context) {
         return kExitFailed;
     }
     std::printf("open: reader ready: %s\n", NYQGetStatus(reader) == 1 ? "yes" : "no");
-
-    static const unsigned char kReadConfigWord[] = {0x02, 0x11, 0x00, 0x00, 0x13};
-    if (NYQWrite(reader, kReadConfigWord, sizeof kReadConfigWord) != sizeof kReadConfigWord) {
-        return context.ReportFailure(reader, "write");
+    bool good = ShowCommands(context, reader) && ShowConfigWord(context, reader);
+    if (good && context.Simulator() != nullptr) {
+        good = ShowCardEvent(context, reader, *context.Simulator());
     }
-    unsigned char answer[6] = {};
-    int got = 0;
-    if (NYQRead(reader, answer, sizeof answer, &got) < 1) {
-        return context.ReportFailure(reader, "read");
-    }
-    std::printf("raw exchange: sent %s, received %s\n",
-                FormatHexBytes(kReadConfigWord, sizeof kReadConfigWord).c_str(),
-                FormatHexBytes(answer, static_cast<size_t>(got)).c_str());
     context.CloseReader();
     std::printf("closed\n");
-    return kExitOk;
+    return good ? kExitOk : kExitFailed;
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ class Simulated final : public ReaderConnection {
   public:
     explicit Simulated(int portNumber) : reader(portNumber) {}
     platform::Platform& Platform() override { return reader.Platform(); }
+    SimulatedReader* Simulator() override { return &reader; }
 
   private:
     SimulatedReader reader;

@@ -10,10 +10,14 @@
 
 namespace nyq::tool {
 
+class SimulatedReader;
+
 class ReaderConnection {
   public:
     virtual ~ReaderConnection() = default;
     virtual platform::Platform& Platform() = 0;
+    // The emulated reader, or null on a real port.
+    virtual SimulatedReader* Simulator() { return nullptr; }
 };
 
 std::unique_ptr<ReaderConnection> SystemPortConnection();

@@ -1,9 +1,12 @@
-// The reader that `nyqctl --sim` talks to: the reader emulator on a simulated line, with CTS raised,
-// running in real time so that the session's waits and the watcher behave as on hardware.
+// The reader that `nyqctl --sim` talks to: the reader emulator on a simulated line, running in real
+// time so that the session's waits and the watcher behave as on hardware.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "reader_emulator.h"
 #include "sim_platform.h"
 #include "sim_serial_line.h"
 
@@ -17,13 +20,13 @@ class SimulatedReader {
     ~SimulatedReader();
 
     platform::Platform& Platform() { return platform; }
+    // The reader sends a frame of its own accord, as it does when a card is presented.
+    void PresentFrame(const std::vector<uint8_t>& frame);
 
   private:
-    class Emulation;
-
     sim::SimPlatform platform;
     std::shared_ptr<sim::SimSerialLine> line;
-    std::unique_ptr<Emulation> emulation;
+    sim::ReaderEmulator emulator;
 };
 
 }  // namespace nyq::tool

@@ -54,6 +54,10 @@ NYQHandle ToolContext::OpenReader() {
     return reader;
 }
 
+SimulatedReader* ToolContext::Simulator() const {
+    return connection ? connection->Simulator() : nullptr;
+}
+
 void ToolContext::CloseReader() {
     if (reader != nullptr) {
         NYQClose(reader);
