@@ -1,8 +1,138 @@
-// Placeholder until the control command is built: registers nothing.
+// control CODE [HEX-INPUT]: one numbered command through NYQControl, its answer's data printed in
+// hexadecimal.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "commands.h"
+#include "hex_text.h"
+#include "protocol/command_table.h"
+#include "protocol/frame.h"
 
 namespace nyq::tool {
+namespace {
 
-void AddControlCommand(CLI::App& /*app*/, ToolContext& /*context*/) {}
+// Room for the largest request block and the largest answer (length field and data), so that the
+// library never reads or writes past what the tool owns whatever the user typed.
+constexpr size_t kInputCapacity = 2 + protocol::kMaxDataLength;
+constexpr size_t kOutputCapacity = 2 + protocol::kMaxDataLength;
+
+// A command code in decimal or, with 0x, in hexadecimal; any 32-bit value.
+std::optional<uint32_t> ParseCode(const std::string& text) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') {
+        return std::nullopt;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || end == nullptr || *end != '\0' || value > UINT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+// A data block must carry as many bytes as its length field says.
+bool BlockIsComplete(const std::vector<uint8_t>& input) {
+    if (input.size() < 2) {
+        return false;
+    }
+    const size_t length = (static_cast<size_t>(input[0]) << 8) | input[1];
+    return input.size() == length + 2;
+}
+
+// The bytes of a successful answer that the library put in the output buffer.
+size_t AnswerDataLength(const protocol::CommandEntry& entry, const std::vector<uint8_t>& output) {
+    switch (entry.request) {
+        case protocol::RequestKind::kNone:
+        case protocol::RequestKind::kOneByte:
+        case protocol::RequestKind::kBlock:
+            if (entry.answerLength == protocol::kVariableAnswer) {
+                return 2 + ((static_cast<size_t>(output[0]) << 8) | output[1]);
+            }
+            return entry.answerLength - protocol::kAnswerHeaderSize - protocol::kLrcSize;
+        case protocol::RequestKind::kFirmware:
+        case protocol::RequestKind::kReset:
+        case protocol::RequestKind::kRefused:
+            break;
+    }
+    return 0;
+}
+
+struct ControlOptions {
+    std::string code;
+    std::string hexInput;
+    bool hasInput = false;
+};
+
+int RunControl(ToolContext& context, const ControlOptions& options) {
+    const std::optional<uint32_t> code = ParseCode(options.code);
+    if (!code) {
+        std::fprintf(stderr, "nyqctl: \"%s\" is not a command code\n", options.code.c_str());
+        return kExitUsage;
+    }
+    if (*code == protocol::kFirmwareDownloadCode) {
+        std::fprintf(stderr, "nyqctl: code 17 takes a firmware file: use the firmware command\n");
+        return kExitUsage;
+    }
+    const protocol::CommandEntry& entry = protocol::LookUpCommand(*code);
+    std::vector<uint8_t> input;
+    if (options.hasInput) {
+        const auto bytes = ParseHexBytes(options.hexInput);
+        if (!bytes || bytes->size() > kInputCapacity) {
+            std::fprintf(stderr, "nyqctl: \"%s\" is not a sequence of hexadecimal bytes\n",
+                         options.hexInput.c_str());
+            return kExitUsage;
+        }
+        if (entry.request == protocol::RequestKind::kBlock && !BlockIsComplete(*bytes)) {
+            std::fprintf(stderr,
+                         "nyqctl: code %u takes a data block: a 2-byte length, high byte first, then "
+                         "that many bytes\n",
+                         *code);
+            return kExitUsage;
+        }
+        input = *bytes;
+    }
+    NYQHandle reader = context.OpenReader();
+    if (reader == nullptr) {
+        return kExitFailed;
+    }
+    // Without HEX-INPUT the library sees no input at all and judges that itself.
+    if (options.hasInput) {
+        input.resize(kInputCapacity, 0);
+    }
+    std::vector<uint8_t> output(kOutputCapacity, 0);
+    if (NYQControl(reader, *code, options.hasInput ? input.data() : nullptr, output.data()) != 1) {
+        return context.ReportFailure(reader, "control " + std::to_string(*code));
+    }
+    if (entry.request == protocol::RequestKind::kReset) {
+        std::printf("reader reset\n");
+        return kExitOk;
+    }
+    const size_t length = AnswerDataLength(entry, output);
+    std::printf("answer (%zu byte%s): %s\n", length, length == 1 ? "" : "s",
+                FormatHexBytes(output.data(), length).c_str());
+    return kExitOk;
+}
+
+}  // namespace
+
+void AddControlCommand(CLI::App& app, ToolContext& context) {
+    auto options = std::make_shared<ControlOptions>();
+    auto* control = app.add_subcommand("control",
+                                       "send the reader a numbered command (NYQControl) and "
+                                       "print the answer's data");
+    control->add_option("CODE", options->code, "command code, 0 to 27 (decimal, or hexadecimal with 0x)")
+        ->required();
+    control
+        ->add_option("HEX-INPUT", options->hexInput,
+                     "request data in hexadecimal: one byte for a mode, or a data block (2-byte length, "
+                     "high byte first, then the data)")
+        ->each([options](const std::string&) { options->hasInput = true; });
+    control->callback([&context, options] { context.exitStatus = RunControl(context, *options); });
+}
 
 }  // namespace nyq::tool
