@@ -15,10 +15,12 @@
 //
 // The tool exits with COMMAND's exit status (128 + the signal number when it was killed), 127 when
 // COMMAND cannot be run, 64 on a usage error, and 77 when the kernel offers no seccomp user
-// notification (or forbids it), in which case COMMAND is not run; a script may treat 77 as "skipped".
+// notification (or forbids it) or the ptrace policy keeps this process out of its child's memory, in
+// which case COMMAND is not run; a script may treat 77 as "skipped".
 //
 // Example, a Wine test on a pty with the reader reporting ready:
 //   nyq_modem_lines --cts on -- wine nyq_wine_tests.exe
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -174,6 +176,20 @@ int ReceiveListener(int channel) {
     return -1;
 }
 
+// TIOCMGET's answer is written into the caller's memory, which needs the right to trace it; a
+// ptrace policy that denies even a parent that right (Yama's ptrace_scope 2 or 3) rules the tool out.
+bool CanReachMemoryOf(pid_t child) {
+    const std::string path = "/proc/" + std::to_string(child) + "/mem";
+    const int mem = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (mem < 0) {
+        std::fprintf(stderr, "nyq_modem_lines: cannot reach the memory of the command (%s): %s\n",
+                     path.c_str(), std::strerror(errno));
+        return false;
+    }
+    (void)close(mem);
+    return true;
+}
+
 int ExitStatusOf(int status) {
     if (WIFEXITED(status)) {
         return WEXITSTATUS(status);
@@ -278,6 +294,13 @@ int main(int argc, char** argv) {
         (void)waitpid(child, &status, 0);
         const int code = ExitStatusOf(status);
         return code == 0 ? kUnsupported : code;
+    }
+    if (!CanReachMemoryOf(child)) {
+        (void)close(listener);
+        (void)kill(child, SIGKILL);
+        int status = 0;
+        (void)waitpid(child, &status, 0);
+        return kUnsupported;
     }
     const char ack = 'A';
     (void)!write(channel[0], &ack, 1);
