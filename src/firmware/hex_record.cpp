@@ -20,24 +20,10 @@ constexpr size_t kShortestRecord = 4;
 constexpr size_t kFirstPartDigits = kMarkerFirstPartSize * 2;
 constexpr size_t kSecondPartDigits = kMarkerSecondPartSize * 2;
 
-// -1 for a character that is no hexadecimal digit; both cases are digits.
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 // The byte written by the two digits at `pair`; false if either is no digit.
 bool ReadByte(const char* pair, uint8_t* value) {
-    const int high = DigitValue(pair[0]);
-    const int low = DigitValue(pair[1]);
+    const int high = HexDigitValue(pair[0]);
+    const int low = HexDigitValue(pair[1]);
     if (high < 0 || low < 0) {
         return false;
     }
@@ -97,6 +83,19 @@ HexRecordCheck CheckSyntax(const char* record, size_t length) {
 }
 
 }  // namespace
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
 
 HexRecordInfo CheckHexRecord(const char* record, size_t length) {
     HexRecordInfo info;

@@ -31,6 +31,9 @@ struct HexRecordInfo {
     MarkerPart marker = MarkerPart::kNone;
 };
 
+// The value of a hexadecimal digit of either case, -1 for any other character.
+int HexDigitValue(char c);
+
 // Tests the `length` characters at `record` (no terminating zero needed; white space is no part of a
 // record). Reads nothing beyond `length`.
 HexRecordInfo CheckHexRecord(const char* record, size_t length);

@@ -65,6 +65,8 @@ class CNYQ {
     bool DownloadHexFirmware(const FirmwareRequest* request);
     bool DownloadBinFirmware(const FirmwareRequest* request);
 
+    // Whether the watcher may probe the port for bytes the reader sends on its own.
+    bool IsListening() const { return listening.load(); }
     // True on the watcher thread while it runs the host's data-event callback.
     bool IsInsideDataCallback();
     // True on the watcher thread, inside either callback.

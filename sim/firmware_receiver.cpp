@@ -1,0 +1,196 @@
+#include "firmware_receiver.h"
+
+#include <utility>
+
+#include "firmware/firmware_build_settings.h"
+#include "firmware/hex_record.h"
+
+namespace nyq::sim {
+namespace {
+
+constexpr size_t kHexHeaderCharacters = 3;  // ':' and the two digits of the byte count
+constexpr size_t kHexFrameCharacters = 11;  // what a HEX record holds besides its data digits
+
+std::vector<uint8_t> StatusAnswer(uint8_t high, uint8_t low) {
+    std::vector<uint8_t> answer{0x02, 0x00, 0x02, high, low, 0x00};
+    answer[5] = static_cast<uint8_t>(answer[0] ^ answer[1] ^ answer[2] ^ answer[3] ^ answer[4]);
+    return answer;
+}
+
+void Append(std::vector<uint8_t>* out, const std::vector<uint8_t>& bytes) {
+    out->insert(out->end(), bytes.begin(), bytes.end());
+}
+
+std::vector<uint8_t> ReplyBytes(Reply reply) {
+    switch (reply) {
+        case Reply::kTaken:
+            return StatusAnswer(0x90, 0x00);
+        case Reply::kRestart15:
+            return StatusAnswer(0x97, 0x15);
+        case Reply::kRestart16:
+            return StatusAnswer(0x97, 0x16);
+        case Reply::kWrongLrc: {
+            std::vector<uint8_t> answer = StatusAnswer(0x90, 0x00);
+            answer.back() ^= 0x01;
+            return answer;
+        }
+        case Reply::kOtherStatus:
+            return StatusAnswer(0x6A, 0x80);
+        case Reply::kShort: {
+            std::vector<uint8_t> answer = StatusAnswer(0x90, 0x00);
+            answer.resize(3);
+            return answer;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+FirmwareReceiver::FirmwareReceiver(FirmwareFormat format) : FirmwareReceiver(format, firmware::kImageMask) {}
+
+FirmwareReceiver::FirmwareReceiver(FirmwareFormat format, uint8_t mask) : format(format), mask(mask) {}
+
+void FirmwareReceiver::SetStartStatus(uint8_t high, uint8_t low) {
+    std::lock_guard<std::mutex> guard(mutex);
+    startHigh = high;
+    startLow = low;
+}
+
+void FirmwareReceiver::SetStartFault(StartFault fault) {
+    std::lock_guard<std::mutex> guard(mutex);
+    startFault = fault;
+}
+
+void FirmwareReceiver::ScriptReplies(size_t ordinal, std::vector<Reply> replies) {
+    std::lock_guard<std::mutex> guard(mutex);
+    script[ordinal] = std::move(replies);
+}
+
+void FirmwareReceiver::RestartAfter(size_t ordinal, Reply restart) {
+    ScriptReplies(ordinal, {restart});
+}
+
+void FirmwareReceiver::LeaveAfter(size_t count) {
+    std::lock_guard<std::mutex> guard(mutex);
+    leaveAfter = count;
+}
+
+std::vector<std::vector<uint8_t>> FirmwareReceiver::Records() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return records;
+}
+
+std::vector<uint8_t> FirmwareReceiver::Image() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    std::vector<uint8_t> image;
+    for (const auto& record : records) {
+        Append(&image, record);
+    }
+    return image;
+}
+
+size_t FirmwareReceiver::RecordsReceived() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return received;
+}
+
+int FirmwareReceiver::Restarts() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return restarts;
+}
+
+int FirmwareReceiver::Starts() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return starts;
+}
+
+std::vector<uint8_t> FirmwareReceiver::OnStart(bool* entered) {
+    std::lock_guard<std::mutex> guard(mutex);
+    ++starts;
+    pending.clear();
+    records.clear();
+    received = 0;
+    restarts = 0;
+    std::vector<uint8_t> answer = StatusAnswer(startHigh, startLow);
+    switch (startFault) {
+        case StartFault::kNone:
+            break;
+        case StartFault::kSilent:
+            answer.clear();
+            break;
+        case StartFault::kShort:
+            answer.resize(3);
+            break;
+        case StartFault::kWrongLrc:
+            answer.back() ^= 0x01;
+            break;
+    }
+    *entered = startFault == StartFault::kNone && startHigh == 0x90 && startLow == 0x00;
+    return answer;
+}
+
+std::vector<uint8_t> FirmwareReceiver::OnBytes(const uint8_t* data, size_t length, bool* left) {
+    std::lock_guard<std::mutex> guard(mutex);
+    *left = false;
+    pending.insert(pending.end(), data, data + length);
+    std::vector<uint8_t> out;
+    size_t recordLength = NextRecordLengthLocked();
+    while (recordLength != 0 && pending.size() >= recordLength && !*left) {
+        const auto end = pending.begin() + static_cast<std::ptrdiff_t>(recordLength);
+        records.emplace_back(pending.begin(), end);
+        pending.erase(pending.begin(), end);
+        ++received;
+        ReplyLocked(&out, left);
+        recordLength = NextRecordLengthLocked();
+    }
+    return out;
+}
+
+size_t FirmwareReceiver::NextRecordLengthLocked() {
+    for (;;) {
+        if (pending.empty()) {
+            return 0;
+        }
+        if (format == FirmwareFormat::kBinary) {
+            const size_t length = static_cast<uint8_t>(pending[0] ^ mask);
+            if (length != 0) {
+                return length;
+            }
+        } else if (pending[0] == ':') {
+            if (pending.size() < kHexHeaderCharacters) {
+                return 0;
+            }
+            const int high = firmware::HexDigitValue(static_cast<char>(pending[1]));
+            const int low = firmware::HexDigitValue(static_cast<char>(pending[2]));
+            if (high >= 0 && low >= 0) {
+                return kHexFrameCharacters + 2 * static_cast<size_t>(high * 16 + low);
+            }
+        }
+        // Noise between records: the reader waits for the next record's start.
+        pending.erase(pending.begin());
+    }
+}
+
+void FirmwareReceiver::ReplyLocked(std::vector<uint8_t>* out, bool* left) {
+    std::vector<Reply> replies{Reply::kTaken};
+    const auto scripted = script.find(received);
+    if (scripted != script.end()) {
+        replies = scripted->second;
+    }
+    for (Reply reply : replies) {
+        Append(out, ReplyBytes(reply));
+    }
+    // The reader acts on the last of its replies; the host takes the first that acknowledges.
+    const Reply last = replies.empty() ? Reply::kOtherStatus : replies.back();
+    if (last == Reply::kRestart15 || last == Reply::kRestart16) {
+        ++restarts;
+        records.clear();
+        return;
+    }
+    if (leaveAfter != 0 && last == Reply::kTaken && records.size() >= leaveAfter) {
+        *left = true;
+    }
+}
+
+}  // namespace nyq::sim
