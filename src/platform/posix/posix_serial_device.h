@@ -12,7 +12,8 @@ namespace nyq::platform {
 // COMn is /dev/ttyS{n-1}: COM1 is /dev/ttyS0.
 std::string DevicePathForPort(int portNumber);
 
-// Opens a tty by path; null when it cannot be opened or is no tty.
+// Opens a tty by path in raw mode; null when it cannot be opened, is no tty, or is already held by
+// another device object (of this process or another one using the same lock).
 std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& path);
 
 }  // namespace nyq::platform
