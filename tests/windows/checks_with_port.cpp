@@ -1,7 +1,6 @@
-#include <cstring>
-
 #include "export_checks.h"
-#include "platform/win32/win32_api.h"
+#include "peer_exchange.h"
+#include "stopwatch.h"
 
 namespace nyq::wintest {
 namespace {
@@ -11,46 +10,6 @@ namespace {
 constexpr uint64_t kSettleMinimumMs = 1400;
 // The same for a reset: 50 ms with RTS low, then the settling wait.
 constexpr uint64_t kResetMinimumMs = 1450;
-
-constexpr unsigned char kAnswerMask = 0x20;
-
-class Stopwatch {
-  public:
-    Stopwatch() : start(platform::win32::GetTickCount64()) {}
-    uint64_t ElapsedMs() const { return platform::win32::GetTickCount64() - start; }
-
-  private:
-    uint64_t start;
-};
-
-// Writes `length` bytes and reads the peer's answer back; true when the answer is every byte
-// exclusive-or 20h.
-bool ExchangeWithPeer(const LibraryExports& nyq, NYQHandle reader, const unsigned char* data, int length) {
-    if (nyq.write(reader, data, length) != length) {
-        return false;
-    }
-    unsigned char answer[512] = {};
-    int received = 0;
-    int bytesRead = 0;
-    while (received < length) {
-        const int count = nyq.read(reader, answer + received, length - received, &bytesRead);
-        if (count <= 0 || bytesRead != count) {
-            return false;
-        }
-        received += count;
-    }
-    for (int i = 0; i < length; ++i) {
-        if (answer[i] != static_cast<unsigned char>(data[i] ^ kAnswerMask)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ExchangeText(const LibraryExports& nyq, NYQHandle reader, const char* text) {
-    return ExchangeWithPeer(nyq, reader, reinterpret_cast<const unsigned char*>(text),
-                            static_cast<int>(std::strlen(text)));
-}
 
 // CTS as the port reports it first; then the override of NYQResetCts with level 0, which leaves the
 // reader ready for the transfers that follow whatever CTS says.
@@ -151,9 +110,10 @@ void CheckWithPort(const LibraryExports& nyq, const TestOptions& options, CheckH
     CheckReadiness(nyq, reader, options.ctsOn, harness);
     CheckTransfers(nyq, reader, harness);
     CheckSettingsChanges(nyq, reader, harness);
+    CheckCardEvents(nyq, reader, harness);
 
     const Stopwatch closing;
-    harness.Check(nyq.close(reader) == 1, "NYQClose returns 1");
+    harness.Check(nyq.close(reader) == 1, "NYQClose returns 1, also with a callback registered");
     const uint64_t closeMs = closing.ElapsedMs();
     harness.Check(closeMs >= kSettleMinimumMs, "NYQClose waited before closing the port (%llu ms)",
                   static_cast<unsigned long long>(closeMs));

@@ -2,6 +2,8 @@
 // side Wine maps to a COM device, and on whose master side this program answers every byte it
 // receives with that byte exclusive-or 20h. The answer differs from what was sent, so a test that
 // reads it back knows that it crossed the line both ways and was not echoed by the terminal.
+// After the text "ring" it also sends, 500 ms later and on its own, the byte 02h with which a reader
+// starts a frame, for the checks of the card-event watcher.
 //
 // Usage: nyq_pty_peer LINK SECONDS
 // Creates the symbolic link LINK to the slave device once the pty is ready, and ends after SECONDS.
@@ -18,6 +20,29 @@
 namespace {
 
 constexpr unsigned char kAnswerMask = 0x20;
+constexpr char kRingText[] = "ring";
+constexpr unsigned char kFrameStart = 0x02;
+constexpr auto kRingDelay = std::chrono::milliseconds(500);
+
+// Finds the ring text in the byte stream, also when it arrives split over several reads.
+class RingDetector {
+  public:
+    bool Feed(unsigned char byte) {
+        if (byte == static_cast<unsigned char>(kRingText[matched])) {
+            ++matched;
+        } else {
+            matched = byte == static_cast<unsigned char>(kRingText[0]) ? 1 : 0;
+        }
+        if (kRingText[matched] == '\0') {
+            matched = 0;
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    size_t matched = 0;
+};
 
 bool WriteAll(int fd, const unsigned char* data, ssize_t length) {
     while (length > 0) {
@@ -70,11 +95,22 @@ int main(int argc, char** argv) {
     std::printf("serving %s at %s\n", slaveName, linkPath);
     std::fflush(stdout);
 
-    const auto end = std::chrono::steady_clock::now() + lifetime;
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + lifetime;
+    RingDetector ring;
+    bool frameStartDue = false;
+    Clock::time_point frameStartAt;
     unsigned char buffer[256];
-    while (std::chrono::steady_clock::now() < end) {
+    while (Clock::now() < end) {
+        if (frameStartDue && Clock::now() >= frameStartAt) {
+            frameStartDue = false;
+            if (!WriteAll(master, &kFrameStart, 1)) {
+                std::perror("write");
+                return 1;
+            }
+        }
         pollfd input{master, POLLIN, 0};
-        const int ready = poll(&input, 1, 100);
+        const int ready = poll(&input, 1, frameStartDue ? 10 : 100);
         if (ready == 0) {
             continue;
         }
@@ -88,6 +124,10 @@ int main(int argc, char** argv) {
             continue;
         }
         for (ssize_t i = 0; i < count; ++i) {
+            if (ring.Feed(buffer[i])) {
+                frameStartDue = true;
+                frameStartAt = Clock::now() + kRingDelay;
+            }
             buffer[i] = static_cast<unsigned char>(buffer[i] ^ kAnswerMask);
         }
         if (!WriteAll(master, buffer, count)) {
