@@ -1,8 +1,10 @@
 // A whole reader session on a pseudo-terminal through the POSIX backend: NYQOpen raises RTS, the
-// status follows CTS, bytes cross the line both ways, and a hang-up ends the calls. These wait the session's real 1500 ms at
+// status follows CTS, bytes cross the line both ways, NYQConfigCOM changes the line, and a hang-up
+// ends the calls. These wait the session's real 1500 ms at
 // open and at close.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 
 #include <chrono>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "NYQLib.h"
 #include "platform/platform.h"
+#include "platform/posix/posix_line_speed.h"
 #include "platform/posix/posix_serial_device.h"
 #include "posix/pseudo_terminal.h"
 #include "posix/supervised_thread.h"
@@ -49,6 +52,17 @@ class PtyPlatform final : public platform::Platform {
 class PtySession : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(pty.IsOpen()); }
+
+    uint32_t LineRate() {
+        uint32_t rate = 0;
+        EXPECT_TRUE(platform::ReadLineSpeed(pty.SlaveFd(), &rate));
+        return rate;
+    }
+    tcflag_t LineFlags() {
+        termios now{};
+        EXPECT_EQ(tcgetattr(pty.SlaveFd(), &now), 0);
+        return now.c_cflag;
+    }
 
     PseudoTerminal pty;
     PtyPlatform platform{pty.SlavePath()};
@@ -89,6 +103,18 @@ TEST_F(PtySession, OpensRaisesRtsFollowsCtsAndMovesBytes) {
             EXPECT_GE(waited, milliseconds(250));
             EXPECT_LT(waited, milliseconds(3000));
             EXPECT_EQ(NYQGetLastError(reader), NYQ_ERR_READ);
+
+            // Explicit settings reach the line, and the restore flag brings back those of the open.
+            EXPECT_EQ(NYQConfigCOM(reader, 0, 250000, 8, NYQ_PARITY_ODD, NYQ_STOPBITS_2, NYQ_FLOW_HARDWARE),
+                      1);
+            EXPECT_EQ(LineRate(), 250000U);
+            EXPECT_EQ(LineFlags() & (PARODD | CMSPAR | CSTOPB | CRTSCTS), PARODD | CSTOPB | CRTSCTS);
+            EXPECT_EQ(NYQConfigCOM(reader, 0, 19200, 7, NYQ_PARITY_SPACE, NYQ_STOPBITS_1, NYQ_FLOW_NONE), 1);
+            EXPECT_EQ(LineRate(), 19200U);
+            EXPECT_EQ(LineFlags() & (PARODD | CMSPAR | CSTOPB | CRTSCTS), static_cast<tcflag_t>(CMSPAR));
+            EXPECT_EQ(NYQConfigCOM(reader, 1, 0, 0, 0, 0, 0), 1);
+            EXPECT_EQ(LineRate(), 9600U);
+            EXPECT_EQ(LineFlags() & (PARODD | CMSPAR | CSTOPB | CRTSCTS), 0U);
 
             // The reader hangs up: every call fails at once instead of waiting for it.
             pty.CloseMaster();
