@@ -59,8 +59,8 @@ void VirtualClock::SleepPaced(uint64_t durationUs) {
     ++pacedSleeps;
     while (nowUs.load() < end) {
         const uint64_t before = nowUs.load();
-        const bool woken = moved.wait_for(lock, std::chrono::microseconds(kIdleGraceUs)) ==
-                           std::cv_status::no_timeout;
+        const bool woken =
+            moved.wait_for(lock, std::chrono::microseconds(idleGraceUs.load())) == std::cv_status::no_timeout;
         if (!woken && nowUs.load() == before) {
             // Time stood still for a whole grace: nobody is driving it, so the earliest sleep ends.
             MoveToLocked(*sleepEnds.begin());

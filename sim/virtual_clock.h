@@ -11,8 +11,8 @@
 //   never runs ahead of a test that is busy on its own thread.
 // - So that a paced thread never waits for ever on a test that is itself waiting (for a callback, or
 //   for that very thread to end), time moves on by itself when it has stood still for a short real
-//   grace (kIdleGraceUs): the paced sleeper with the earliest end then moves time to that end. Paced
-//   sleeps thus end in the order of their ends, each at most one grace of real time late.
+//   grace (kIdleGraceUs, or SetIdleGraceUs): the paced sleeper with the earliest end then moves time
+//   to that end. Paced sleeps thus end in the order of their ends, each at most one grace late.
 //
 // A test that wants a background thread to live through some virtual time waits for it with
 // WaitForUs, which blocks in real time (with a limit) while the paced sleepers move the clock.
@@ -48,6 +48,8 @@ class VirtualClock final : public platform::Clock {
 
     // The calling thread's sleeps move time forward at once from now on.
     void DriveFromThisThread();
+    // Changes the grace of kIdleGraceUs, for a test that has to see a paced sleep wait.
+    void SetIdleGraceUs(uint32_t us) { idleGraceUs.store(us); }
 
     // Blocks, without moving time itself, until time has reached `us` or `realLimitMs` of real time have
     // passed; true if time got there.
@@ -64,6 +66,7 @@ class VirtualClock final : public platform::Clock {
 
     // Starts away from zero so that "no time yet" is never mistaken for a moment.
     std::atomic<uint64_t> nowUs{1000000};
+    std::atomic<uint32_t> idleGraceUs{kIdleGraceUs};
     mutable std::mutex mutex;
     std::condition_variable moved;
     std::set<std::thread::id> drivers;

@@ -103,11 +103,13 @@ TEST_P(FrameStart, RaisesTheDataEventAndTheReadDeliversTheWholeFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fetch, FrameStart, ::testing::Values(FetchFrom::kOtherThread, FetchFrom::kInsideCallback));
+INSTANTIATE_TEST_SUITE_P(Fetch, FrameStart,
+                         ::testing::Values(FetchFrom::kOtherThread, FetchFrom::kInsideCallback));
 
 TEST_F(NotifyEvents, IgnoredFrameStartIsReportedEveryCycleUntilAWriteDiscardsIt) {
-    testing::ScriptedReader reader(
-        [](sim::SimSerialLine& line, const Bytes& /*got*/, uint64_t at) { line.SendToHost(Bytes{0xA1, 0xA2}, at); });
+    testing::ScriptedReader reader([](sim::SimSerialLine& line, const Bytes& /*got*/, uint64_t at) {
+        line.SendToHost(Bytes{0xA1, 0xA2}, at);
+    });
     sim.line->SetReaderSide(&reader);
     ASSERT_EQ(Register(), 1);
     sim.line->SendToHost(Bytes{kStx});
@@ -118,7 +120,8 @@ TEST_F(NotifyEvents, IgnoredFrameStartIsReportedEveryCycleUntilAWriteDiscardsIt)
     const size_t dataEvents = recorder.Count(NYQ_EVENT_DATA);
     LetTimePass(5 * kCycleMs);
     EXPECT_EQ(recorder.Count(NYQ_EVENT_DATA), dataEvents);
-    EXPECT_EQ(sim.line->PendingForHost(), 2U) << "between a write and the next read the watcher takes nothing";
+    EXPECT_EQ(sim.line->PendingForHost(), 2U)
+        << "between a write and the next read the watcher takes nothing";
 
     EXPECT_EQ(ReadBytes(5), (Bytes{0xA1, 0xA2})) << "the discarded 02h does not come back";
 
@@ -179,7 +182,7 @@ TEST_P(ExplicitPortSettings, StopTheDataEventsUntilRestoredWhileReadinessIsStill
 INSTANTIATE_TEST_SUITE_P(Settings, ExplicitPortSettings,
                          ::testing::Values(ExplicitSettings{"Valid", 19200, 7, 1, 1},
                                            ExplicitSettings{"OutOfRange", 50, 8, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 // Faults of the port's timeouts during a probe.
 struct ProbeTimeouts {
@@ -232,7 +235,7 @@ TEST_P(ProbeTimeout, HostTimeoutsAreInForceAgainWheneverTheHostCanSeeThePort) {
 INSTANTIATE_TEST_SUITE_P(Timeouts, ProbeTimeout,
                          ::testing::Values(ProbeTimeouts{"Readable", false, true},
                                            ProbeTimeouts{"Unreadable", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace nyq

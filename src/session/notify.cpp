@@ -134,7 +134,8 @@ void CNYQ::ReadAheadOneByte() {
     }
     uint8_t byte = 0;
     int got = 0;
-    if (comSession.SetTimeouts(sendTimeout, sendTotalTimeout, kProbeReceiveTimeout, kProbeReceiveTotalTimeout)) {
+    if (comSession.SetTimeouts(sendTimeout, sendTotalTimeout, kProbeReceiveTimeout,
+                               kProbeReceiveTotalTimeout)) {
         got = comSession.Read(&byte, 1);
     }
     (void)comSession.SetTimeouts(sendTimeout, sendTotalTimeout, receiveTimeout, receiveTotalTimeout);

@@ -1,0 +1,285 @@
+// The watcher among the host's threads: calls from inside its callbacks that would end it, a stop that
+// meets a running callback, a command exchange started from the data event while another thread holds
+// the command lock, and many threads on one session while the watcher runs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "support/scripted_reader.h"
+#include "support/watched_session.h"
+
+namespace nyq {
+namespace {
+
+using testing::WatchedSession;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kStx = 0x02;
+constexpr auto kPatience = std::chrono::seconds(10);
+// Long enough for a thread that is free to go on to have finished; only a blocked one is still there.
+constexpr auto kBlockedWindow = std::chrono::milliseconds(100);
+
+// The status answer 90h 00h of a command, LRC included.
+const Bytes kAcceptAnswer{kStx, 0x00, 0x02, 0x90, 0x00, 0x90};
+// Command 5 sends an empty frame and gets a status answer.
+constexpr unsigned int kStatusCommand = 5;
+
+testing::ScriptedReader AcceptingReader() {
+    return testing::ScriptedReader([](sim::SimSerialLine& line, const Bytes& /*got*/, uint64_t at) {
+        line.SendToHost(kAcceptAnswer, at);
+    });
+}
+
+enum class Action { kUnregister, kClose, kRegister };
+
+struct InsideCall {
+    const char* name;
+    int event;
+    Action action;
+};
+
+class CallInsideCallback : public WatchedSession, public ::testing::WithParamInterface<InsideCall> {};
+
+TEST_P(CallInsideCallback, IsRefusedAndTheCallbacksGoOn) {
+    const InsideCall& call = GetParam();
+    std::atomic<int> result{-1};
+    std::atomic<bool> done{false};
+    recorder.SetReaction([&](NYQHandle reader, int event) {
+        if (event != call.event || done.exchange(true)) {
+            return;
+        }
+        switch (call.action) {
+            case Action::kUnregister:
+                NYQUnRegisterISR(reader);
+                result = 0;
+                break;
+            case Action::kClose:
+                result = NYQClose(reader);
+                break;
+            case Action::kRegister:
+                result = NYQRegisterISR(reader, &testing::CardEventRecorder::Record, recorder.Param());
+                break;
+        }
+    });
+    ASSERT_EQ(Register(), 1);
+    if (call.event == NYQ_EVENT_DATA) {
+        sim.line->SendToHost(Bytes{kStx});
+        ASSERT_TRUE(recorder.WaitForCount(NYQ_EVENT_DATA, 3)) << "the data event keeps coming";
+    } else {
+        ASSERT_TRUE(recorder.WaitForCount(NYQ_EVENT_STATUS, 1));
+        sim.line->SetCts(false);
+        ASSERT_TRUE(recorder.WaitForCount(NYQ_EVENT_STATUS, 2)) << "readiness is still followed";
+    }
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_TRUE(sim.line->IsOpen());
+    EXPECT_EQ(NYQGetStatus(sim.handle), call.event == NYQ_EVENT_DATA ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CallInsideCallback,
+    ::testing::Values(InsideCall{"UnregisterInDataEvent", NYQ_EVENT_DATA, Action::kUnregister},
+                      InsideCall{"CloseInDataEvent", NYQ_EVENT_DATA, Action::kClose},
+                      InsideCall{"RegisterInDataEvent", NYQ_EVENT_DATA, Action::kRegister},
+                      InsideCall{"UnregisterInStatusEvent", NYQ_EVENT_STATUS, Action::kUnregister},
+                      InsideCall{"CloseInStatusEvent", NYQ_EVENT_STATUS, Action::kClose},
+                      InsideCall{"RegisterInStatusEvent", NYQ_EVENT_STATUS, Action::kRegister}),
+    testing::CaseName());
+
+// How the host ends the watcher while a callback runs.
+enum class Stop { kUnregister, kClose };
+
+class StopDuringCallback : public WatchedSession, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(StopDuringCallback, WaitsForTheCallbackWhichMayStillUseTheSession) {
+    testing::ScriptedReader reader = AcceptingReader();
+    sim.line->SetReaderSide(&reader);
+    std::promise<void> entered;
+    std::promise<void> go;
+    std::shared_future<void> goSignal = go.get_future().share();
+    std::atomic<int> written{-1};
+    std::atomic<int> read{-1};
+    std::atomic<bool> first{true};
+    recorder.SetReaction([&](NYQHandle handle, int event) {
+        if (event != NYQ_EVENT_STATUS || !first.exchange(false)) {
+            return;
+        }
+        entered.set_value();
+        goSignal.wait_for(kPatience);
+        // Each of these takes the port lock, which the stopping thread must not be holding.
+        const Bytes command{0x10};
+        written = NYQWrite(handle, command.data(), 1);
+        Bytes answer(kAcceptAnswer.size(), 0);
+        read = NYQRead(handle, answer.data(), static_cast<int>(answer.size()), nullptr);
+    });
+    ASSERT_EQ(Register(), 1);
+    ASSERT_EQ(entered.get_future().wait_for(kPatience), std::future_status::ready);
+
+    const NYQHandle handle = sim.handle;
+    auto stopped = std::async(std::launch::async, [&] {
+        if (GetParam() == Stop::kUnregister) {
+            NYQUnRegisterISR(handle);
+        } else {
+            NYQClose(handle);
+        }
+    });
+    EXPECT_EQ(stopped.wait_for(kBlockedWindow), std::future_status::timeout)
+        << "the stop returned while a callback was still running";
+    go.set_value();
+    ASSERT_EQ(stopped.wait_for(kPatience), std::future_status::ready)
+        << "the stop and the callback wait on each other";
+    if (GetParam() == Stop::kClose) {
+        sim.handle = nullptr;
+    }
+    EXPECT_EQ(written.load(), 1);
+    EXPECT_EQ(read.load(), static_cast<int>(kAcceptAnswer.size()));
+
+    const size_t events = recorder.Events().size();
+    sim.line->SetCts(false);
+    sim.clock.AdvanceMs(10000);
+    EXPECT_EQ(recorder.Events().size(), events);
+    EXPECT_EQ(sim.clock.PacedSleepers(), 0U);
+    if (GetParam() == Stop::kUnregister) {
+        // The watcher left no lock behind.
+        EXPECT_EQ(sim.Session().LockCommand(true), 1);
+        sim.Session().UnlockCommand();
+        EXPECT_EQ(NYQGetStatus(sim.handle), 0);
+    }
+    sim.line->SetReaderSide(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopDuringCallback, ::testing::Values(Stop::kUnregister, Stop::kClose));
+
+class ExchangeInDataEvent : public WatchedSession, public ::testing::WithParamInterface<bool> {};
+
+// A host thread holds the command lock and waits for the port lock, which the watcher holds while it runs
+// the data event; the exchange that the callback starts must not wait for that thread in turn.
+TEST_P(ExchangeInDataEvent, FailsAtOnceWhenAnotherThreadHoldsTheCommandLock) {
+    const bool lockHeldElsewhere = GetParam();
+    testing::ScriptedReader reader = AcceptingReader();
+    sim.line->SetReaderSide(&reader);
+
+    std::promise<void> holding;
+    std::promise<void> inCallback;
+    std::shared_future<void> inCallbackSignal = inCallback.get_future().share();
+    std::thread holder;
+    if (lockHeldElsewhere) {
+        holder = std::thread([&] {
+            EXPECT_EQ(sim.Session().LockCommand(false), 1);
+            holding.set_value();
+            inCallbackSignal.wait_for(kPatience);
+            // Blocks on the port lock until the callback has returned.
+            (void)sim.Session().IsReady(false);
+            sim.Session().UnlockCommand();
+        });
+        holding.get_future().wait();
+    }
+
+    std::atomic<int> result{-1};
+    std::array<unsigned char, 2> output{};
+    std::atomic<bool> first{true};
+    recorder.SetReaction([&](NYQHandle handle, int event) {
+        if (event != NYQ_EVENT_DATA || !first.exchange(false)) {
+            return;
+        }
+        inCallback.set_value();
+        // Gives the holder time to be waiting for the port lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        result = NYQControl(handle, kStatusCommand, nullptr, output.data());
+    });
+    ASSERT_EQ(Register(), 1);
+    NYQSetLastError(sim.handle, NYQ_OK);
+    sim.line->SendToHost(Bytes{kStx});
+    ASSERT_TRUE(recorder.WaitForCount(NYQ_EVENT_DATA, 1));
+    if (holder.joinable()) {
+        holder.join();
+    }
+
+    if (lockHeldElsewhere) {
+        EXPECT_EQ(result.load(), 0);
+        EXPECT_EQ(NYQGetLastError(sim.handle), NYQ_ERR_GENERAL) << "the command lock could not be taken";
+    } else {
+        EXPECT_EQ(result.load(), 1);
+        EXPECT_EQ(output, (std::array<unsigned char, 2>{0x90, 0x00}));
+    }
+    // The session works on as before.
+    EXPECT_EQ(NYQControl(sim.handle, kStatusCommand, nullptr, output.data()), 1);
+    sim.line->SetReaderSide(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLock, ExchangeInDataEvent, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "HeldElsewhere" : "Free"); });
+
+class ManyThreads : public WatchedSession {};
+
+TEST_F(ManyThreads, ShareOneSessionWhileTheWatcherRunsAndComesAndGoes) {
+    constexpr int kRounds = 40;
+    testing::ScriptedReader reader = AcceptingReader();
+    sim.line->SetReaderSide(&reader);
+    recorder.SetReaction([](NYQHandle handle, int event) {
+        // A host fetches the frame that begins, and looks at the reader's state when it changes.
+        if (event == NYQ_EVENT_DATA) {
+            Bytes frame(kAcceptAnswer.size(), 0);
+            (void)NYQRead(handle, frame.data(), static_cast<int>(frame.size()), nullptr);
+        } else {
+            (void)NYQGetStatus(handle);
+        }
+    });
+    ASSERT_EQ(Register(), 1);
+
+    const NYQHandle handle = sim.handle;
+    std::atomic<int> commandsDone{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back([&] {
+            std::array<unsigned char, 2> output{};
+            for (int round = 0; round < kRounds; ++round) {
+                (void)NYQControl(handle, kStatusCommand, nullptr, output.data());
+                ++commandsDone;
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            (void)NYQGetStatus(handle);
+            (void)NYQSetTimeout(handle, 0, 300);
+            (void)NYQConfigCOM(handle, round % 2, 19200, 8, 0, 0, 0);
+            (void)NYQGetLastError(handle);
+        }
+        (void)NYQConfigCOM(handle, 1, 0, 0, 0, 0, 0);
+    });
+    threads.emplace_back([&] {
+        for (int round = 0; round < kRounds / 4; ++round) {
+            NYQUnRegisterISR(handle);
+            (void)NYQRegisterISR(handle, &testing::CardEventRecorder::Record, recorder.Param());
+        }
+    });
+    threads.emplace_back([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            sim.line->SetCts(round % 3 != 0);
+            sim.line->SendToHost(kAcceptAnswer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sim.line->SetCts(true);
+    });
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(commandsDone.load(), 2 * kRounds);
+
+    // Whatever the threads left, the session answers as usual once they are done.
+    NYQUnRegisterISR(handle);
+    std::array<unsigned char, 2> output{};
+    EXPECT_EQ(NYQControl(handle, kStatusCommand, nullptr, output.data()), 1);
+    EXPECT_EQ(Register(), 1);
+    sim.line->SendToHost(Bytes{kStx});
+    EXPECT_TRUE(recorder.WaitForCount(NYQ_EVENT_DATA, recorder.Count(NYQ_EVENT_DATA) + 1));
+    sim.line->SetReaderSide(nullptr);
+}
+
+}  // namespace
+}  // namespace nyq
