@@ -9,6 +9,17 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_serial_device.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define NYQ_UNDER_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define NYQ_UNDER_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef NYQ_UNDER_THREAD_SANITIZER
+#define NYQ_UNDER_THREAD_SANITIZER 0
+#endif
+
 namespace nyq::platform {
 namespace {
 
@@ -22,7 +33,13 @@ class PosixMutex final : public Mutex {
         if (timeoutMs == 0) {
             return mutex.try_lock();
         }
+#if NYQ_UNDER_THREAD_SANITIZER
+        // The thread checker cannot see a lock taken with a monotonic deadline (pthread_mutex_clocklock);
+        // one on the system clock goes through pthread_mutex_timedlock, which it follows.
+        return mutex.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(timeoutMs));
+#else
         return mutex.try_lock_for(std::chrono::milliseconds(timeoutMs));
+#endif
     }
     void Unlock() override { mutex.unlock(); }
 
