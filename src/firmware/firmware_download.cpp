@@ -3,13 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "protocol/command_table.h"
 #include "protocol/frame.h"
 
 namespace nyq::firmware {
 namespace {
-
-// Command byte that puts the reader into download mode; the command carries no data.
-constexpr uint8_t kDownloadStartCommand = 0x09;
 
 constexpr size_t kStatusHighOffset = protocol::kAnswerDataOffset;
 constexpr size_t kStatusLowOffset = protocol::kAnswerDataOffset + 1;
@@ -75,7 +73,7 @@ bool FirmwareDownload::Start() {
     listening = false;
     progress.Report(kProgressStarting);
     std::vector<uint8_t> start;
-    if (!protocol::BuildCommandFrame(kDownloadStartCommand, nullptr, 0, &start)) {
+    if (!protocol::BuildCommandFrame(protocol::kDownloadStartCommand, nullptr, 0, &start)) {
         return false;
     }
     progress.Report(kProgressStartBuilt);
