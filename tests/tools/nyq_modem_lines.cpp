@@ -8,7 +8,8 @@
 // passes exactly those ioctls to this process, which answers them for every tty the command and its
 // descendants use: RTS and DTR keep whatever the command last set (both start low), and CTS, DSR,
 // DCD and RI read as the options say (all off unless given). Every other system call, and a modem-line
-// ioctl on a descriptor that is no tty, runs as it would without the tool.
+// ioctl on a descriptor that is no tty, runs as it would without the tool. COMMAND runs with
+// no_new_privs set (a filter requires it), so set-user-ID bits of what it runs have no effect.
 //
 // With --trace, every change of RTS or DTR appends one line "RTS=on DTR=off" to FILE, so that a test
 // script can check what the command did to the lines.
