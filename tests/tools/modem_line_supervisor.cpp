@@ -4,6 +4,7 @@
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -126,10 +127,14 @@ ModemLineSupervisor::Outcome ModemLineSupervisor::AnswerNext(int timeoutMs) {
 // Opening the caller's descriptor anew through /proc is enough to ask the device what it is; a
 // device that no longer answers (a hung-up pty) is treated as no tty and gets the kernel's own error.
 bool ModemLineSupervisor::IsTty(const Call& call) const {
-    const int fd = open(FdPath(call.pid, call.fd).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const std::string path = FdPath(call.pid, call.fd);
+    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        // A tty opened for exclusive use (TIOCEXCL) refuses a second open, and only a tty can be.
-        return errno == EBUSY;
+        // A tty opened for exclusive use (TIOCEXCL) refuses a second open, and one that the caller
+        // may use need not let this process open it: a character device is then taken for a tty.
+        struct stat device {};
+        return (errno == EBUSY || errno == EACCES) && stat(path.c_str(), &device) == 0 &&
+               S_ISCHR(device.st_mode);
     }
     const bool tty = isatty(fd) != 0;
     (void)close(fd);
