@@ -1,26 +1,22 @@
 #include "firmware/binary_image_file.h"
 
-#include <cstdint>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 namespace nyq::firmware {
 namespace {
 
-// The size that the file's status gives, 0 when there is none (no such file, a directory, or a name
-// that cannot be converted).
-size_t StatusSize(const char* path) {
-    try {
-        std::error_code error;
-        const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::path(path), error);
-        if (error || bytes > SIZE_MAX) {
-            return 0;
-        }
-        return static_cast<size_t>(bytes);
-    } catch (...) {
+// The size of the open file, 0 when it has none that can be read (a folder, a stream without an end).
+// Taking it from the file that is then read, rather than from a second look-up of its name, keeps the
+// name in the one narrow encoding that fopen gives it and leaves no gap in which the file could change.
+size_t OpenFileSize(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) {
         return 0;
     }
+    const long end = std::ftell(file);
+    if (end <= 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        return 0;
+    }
+    return static_cast<size_t>(end);
 }
 
 }  // namespace
@@ -30,20 +26,18 @@ bool BinaryImageFile::Load(const char* path, size_t minimumSize) {
     if (path == nullptr) {
         return false;
     }
-    const size_t fileSize = StatusSize(path);
+    file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    const size_t fileSize = OpenFileSize(file);
     if (fileSize < minimumSize || fileSize == 0) {
+        Close();
         return false;
     }
     data.reset(new (std::nothrow) uint8_t[fileSize]);
-    if (!data) {
-        return false;
-    }
-    file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        data.reset();
-        return false;
-    }
-    if (std::fread(data.get(), 1, fileSize, file) != fileSize) {
+    // One read of the whole file: a folder or a file that shrank delivers fewer bytes.
+    if (!data || std::fread(data.get(), 1, fileSize, file) != fileSize) {
         Close();
         return false;
     }

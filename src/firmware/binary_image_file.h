@@ -16,9 +16,9 @@ class BinaryImageFile {
     BinaryImageFile& operator=(const BinaryImageFile&) = delete;
     ~BinaryImageFile() { Close(); }
 
-    // Takes the size from the file's status, allocates the buffer, opens the file and reads it whole
-    // with one read. False if any step fails; a path without a status counts as an empty file and an
-    // image below `minimumSize` is not read.
+    // Opens the file in binary mode, takes its size, allocates a buffer of that size and reads the file
+    // whole with one read. False if any step fails; a path that cannot be opened counts as an empty
+    // file, and an image below `minimumSize` is not read.
     bool Load(const char* path, size_t minimumSize);
     // Closes the file and releases the buffer.
     void Close();
