@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"bad mode, not ready", 4, 2, true, false, NYQ_ERR_NOT_READY}),
     testing::NameFromWhat());
 
-TEST(RefusalOverride, ReaderReadyByOverrideIsServedWithCtsLow) {
+TEST(ReadinessOverride, ReaderReadyByOverrideIsServedWithCtsLow) {
     EmulatedReader reader;
     NYQResetCts(reader.Handle(), 0);  // leaves RTS low and the reader ready by override
     uint8_t output[8] = {};
@@ -141,7 +141,7 @@ TEST(BadAnswerStart, VariableAnswerWithWrongStxIsNotReadFurther) {
     EXPECT_EQ(reader.sim.line->PendingForHost(), 21u);  // the data and the LRC stay unread
 }
 
-TEST(BadAnswerStart, HostileLengthFieldCostsOneBoundedReadAndFails) {
+TEST(BadAnswerStart, HostileLengthFieldFailsWhenItsBytesDoNotCome) {
     EmulatedReader reader;
     // The header claims 65535 bytes; only four follow.
     testing::ScriptedReader liar([](sim::SimSerialLine& line, const Bytes&, uint64_t at) {
