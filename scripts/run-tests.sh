@@ -37,7 +37,8 @@ stage "Linux, clang with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B "$out/asan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DNYQ_SANITIZE=address,undefined -DNYQ_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$out/asan" -j"$jobs"
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir "$out/asan" -j"$jobs" --output-on-failure
+# The out-of-memory tests ask for more than the machine has and expect a null result, not an abort.
+ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir "$out/asan" -j"$jobs" --output-on-failure
 
 stage "Linux, clang with ThreadSanitizer"
 cmake -S . -B "$out/tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
