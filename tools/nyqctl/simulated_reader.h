@@ -22,6 +22,8 @@ class SimulatedReader {
     platform::Platform& Platform() { return platform; }
     // The reader sends a frame of its own accord, as it does when a card is presented.
     void PresentFrame(const std::vector<uint8_t>& frame);
+    // What takes the firmware download over (not owned; null: download starts are refused).
+    void SetDownloadMode(sim::DownloadMode* mode) { emulator.SetDownloadMode(mode); }
 
   private:
     sim::SimPlatform platform;
