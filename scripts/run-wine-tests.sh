@@ -36,8 +36,9 @@ done
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
 exe="$build/tests/windows/nyq_wine_tests.exe"
+platform_exe="$build/tests/windows/nyq_win32_platform_checks.exe"
 dll="$build/src/NYQLib.dll"
-for file in "$exe" "$dll"; do
+for file in "$exe" "$platform_exe" "$dll"; do
   if [ ! -f "$file" ]; then
     echo "missing $file: build the Windows tree first" >&2
     exit 1
@@ -149,17 +150,27 @@ pass() {
   return 0
 }
 
-program=(wine "$exe" "$dll_arg")
-[ -z "$missing" ] || program+=(--missing-port "$missing")
+missing_option=()
+[ -z "$missing" ] || missing_option=(--missing-port "$missing")
+
+# Runs the library as a host sees it, then the Win32 backend beneath it, each under the command in
+# `supervisor` (if any); SUFFIX names the passes, the other arguments go to both programs.
+supervisor=()
+run_programs() {
+  local suffix=$1
+  shift
+  pass "exports-$suffix" "${supervisor[@]}" wine "$exe" "$dll_arg" "${missing_option[@]}" "$@"
+  pass "platform-$suffix" "${supervisor[@]}" wine "$platform_exe" "${missing_option[@]}" "$@"
+}
 
 if [ -n "$modem_lines" ] && "$modem_lines" -- true >/dev/null 2>&1 </dev/null; then
   start_peer
   for cts in on off; do
-    pass "com3-cts-$cts" "$modem_lines" --cts "$cts" --trace "$run/lines-$cts.trace" -- \
-      "${program[@]}" --port COM3 --cts "$cts"
+    supervisor=("$modem_lines" --cts "$cts" --trace "$run/lines-$cts.trace" --)
+    run_programs "com3-cts-$cts" --port COM3 --cts "$cts"
   done
 else
-  pass "no-port" "${program[@]}"
+  run_programs no-port
   echo "NOTE: no modem lines for the pty (no --modem-lines, or no seccomp user notification here):" \
     "the checks with COM3 did not run"
 fi

@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     using namespace nyq::wintest;
     TestOptions options;
-    if (!ParseTestOptions(argc, argv, &options)) {
+    if (!ParseTestOptions(argc, argv, true, &options)) {
         return 2;
     }
 

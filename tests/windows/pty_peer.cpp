@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -135,7 +136,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    unlink(linkPath);
+    // The link may by now belong to a later peer: leave it to that one.
+    char target[256] = {};
+    const ssize_t targetLength = readlink(linkPath, target, sizeof target - 1);
+    if (targetLength > 0 && std::strcmp(target, slaveName) == 0) {
+        unlink(linkPath);
+    }
     close(slave);
     close(master);
     return 0;

@@ -5,14 +5,15 @@
 
 namespace nyq::wintest {
 
-bool ParseTestOptions(int argc, char** argv, TestOptions* options) {
-    if (argc < 2) {
+bool ParseTestOptions(int argc, char** argv, bool withDll, TestOptions* options) {
+    if (withDll && argc < 2) {
         std::fprintf(stderr, "usage: %s DLL [--port NAME --cts on|off] [--missing-port NAME]\n", argv[0]);
         return false;
     }
-    options->dllPath = argv[1];
+    const int firstOption = withDll ? 2 : 1;
+    options->dllPath = withDll ? argv[1] : nullptr;
     bool ctsGiven = false;
-    for (int i = 2; i < argc; i += 2) {
+    for (int i = firstOption; i < argc; i += 2) {
         const char* option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (value == nullptr) {

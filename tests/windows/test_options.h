@@ -1,6 +1,7 @@
-// The command line of the Windows test program:
+// The command lines of the Windows test programs:
 //
 //   nyq_wine_tests DLL [--port NAME --cts on|off] [--missing-port NAME]
+//   nyq_win32_platform_checks [--port NAME --cts on|off] [--missing-port NAME]
 //
 // DLL is the library to load. With --port (such as COM3) the checks that need a port run too, against
 // a far end that answers every byte (see export_checks.h); --cts tells what the port's CTS line reads.
@@ -16,7 +17,8 @@ struct TestOptions {
     const char* missingPortName = "COM9";
 };
 
-// False, after a message on standard error, when the command line is not of the form above.
-bool ParseTestOptions(int argc, char** argv, TestOptions* options);
+// False, after a message on standard error, when the command line is not of the form above; the DLL
+// comes first where `withDll` is true.
+bool ParseTestOptions(int argc, char** argv, bool withDll, TestOptions* options);
 
 }  // namespace nyq::wintest
