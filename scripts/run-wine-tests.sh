@@ -87,6 +87,8 @@ trap cleanup EXIT
 # One wineserver for the whole script, started here so that it is no child of the supervised runs;
 # it ends by itself 30 s after its last client, should this script be killed before its clean-up.
 mkdir -p "$WINEPREFIX"
+# A server of this private prefix left by an earlier run that was killed would refuse a second one.
+wineserver -k >/dev/null 2>&1 </dev/null || true
 wineserver -p30 >"$run/wineserver.out" 2>&1 </dev/null
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "making the Wine prefix $WINEPREFIX (once)"
