@@ -60,14 +60,15 @@ fail() {
   failures=$((failures + 1))
 }
 
-missing=$(comm -23 "$work/declared" "$work/exported")
-extra=$(comm -13 "$work/declared" "$work/exported")
-duplicated=$(uniq -d "$work/exported")
-[ -z "$missing" ] || fail "declared in NYQLib.h but not exported under its plain name (is it in src/NYQLib.def?):" $missing
-[ -z "$extra" ] || fail "exported but not declared with NYQ_API in NYQLib.h:" $extra
-[ -z "$duplicated" ] || fail "exported more than once:" $duplicated
-decorated=$(grep -E '^_|@' "$work/exported" || true)
-[ -z "$decorated" ] || fail "decorated export names:" $decorated
+# Each list on one line, names separated by blanks.
+missing=$(comm -23 "$work/declared" "$work/exported" | tr '\n' ' ')
+extra=$(comm -13 "$work/declared" "$work/exported" | tr '\n' ' ')
+duplicated=$(uniq -d "$work/exported" | tr '\n' ' ')
+[ -z "$missing" ] || fail "declared in NYQLib.h but not exported under its plain name (is it in src/NYQLib.def?): $missing"
+[ -z "$extra" ] || fail "exported but not declared with NYQ_API in NYQLib.h: $extra"
+[ -z "$duplicated" ] || fail "exported more than once: $duplicated"
+decorated=$(grep -E '^_|@' "$work/exported" | tr '\n' ' ' || true)
+[ -z "$decorated" ] || fail "decorated export names: $decorated"
 name_count=$(wc -l <"$work/exported")
 [ "$address_count" -eq "$name_count" ] ||
   fail "$address_count exported addresses for $name_count names: some export has no name"

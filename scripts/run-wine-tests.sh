@@ -75,6 +75,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 peer_pid=""
+# shellcheck disable=SC2317 # run by the trap below
 cleanup() {
   if [ -n "$peer_pid" ]; then
     kill "$peer_pid" 2>/dev/null || true
