@@ -234,6 +234,7 @@ TEST_F(ManyThreads, ShareOneSessionWhileTheWatcherRunsAndComesAndGoes) {
     const NYQHandle handle = sim.handle;
     std::atomic<int> commandsDone{0};
     std::vector<std::thread> threads;
+    threads.reserve(5);
     for (int i = 0; i < 2; ++i) {
         threads.emplace_back([&] {
             std::array<unsigned char, 2> output{};

@@ -32,7 +32,9 @@ class CardEventRecorder {
 
     // The callback to register, with Param() as the host value.
     static void NYQ_CALLBACK Record(NYQHandle reader, int event, NYQParam param) {
-        reinterpret_cast<CardEventRecorder*>(param)->Add(CardEvent{reader, event, param});
+        // The host value carries the recorder's address, as a host's own value would carry its context.
+        reinterpret_cast<CardEventRecorder*>(param)->Add(  // NOLINT(performance-no-int-to-ptr)
+            CardEvent{reader, event, param});
     }
     NYQParam Param() { return reinterpret_cast<NYQParam>(this); }
 
