@@ -93,6 +93,10 @@ void CheckNullHandles(const LibraryExports& nyq, CheckHarness& harness) {
     harness.Check(nyq.getLastError(nullptr) == NYQ_ERR_NOT_READY, "NYQGetLastError(null) returns 5");
     harness.Check(nyq.setLastError(nullptr, 3) == 0, "NYQSetLastError(null) returns 0");
     harness.Check(nyq.registerIsr(nullptr, nullptr, 0) == 0, "NYQRegisterISR(null) returns 0");
+    unsigned char word[128] = {};
+    harness.Check(nyq.control(nullptr, 5, buffer, buffer) == 0, "NYQControl(null) returns 0");
+    harness.Check(nyq.getConfigureWord(nullptr, word) == 0 && nyq.setConfigureWord(nullptr, word) == 0,
+                  "NYQGetconfigureWordRS232(null) and NYQSetconfigureWordRS232(null) return 0");
     // No result to test: these must merely return.
     nyq.resetCts(nullptr, 1);
     nyq.unregisterIsr(nullptr);

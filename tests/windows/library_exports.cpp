@@ -64,6 +64,9 @@ bool ResolveExports(platform::win32::HINSTANCE module, CheckHarness& harness, Li
     Resolve(module, "NYQUnRegisterISR", &exports->unregisterIsr);
     Resolve(module, "NYQCalculateLRC", &exports->calculateLrc);
     Resolve(module, "NYQCheckDataValidity", &exports->checkDataValidity);
+    Resolve(module, "NYQControl", &exports->control);
+    Resolve(module, "NYQGetconfigureWordRS232", &exports->getConfigureWord);
+    Resolve(module, "NYQSetconfigureWordRS232", &exports->setConfigureWord);
     return all;
 }
 

@@ -24,6 +24,9 @@ struct LibraryExports {
     decltype(&::NYQUnRegisterISR) unregisterIsr = nullptr;
     decltype(&::NYQCalculateLRC) calculateLrc = nullptr;
     decltype(&::NYQCheckDataValidity) checkDataValidity = nullptr;
+    decltype(&::NYQControl) control = nullptr;
+    decltype(&::NYQGetconfigureWordRS232) getConfigureWord = nullptr;
+    decltype(&::NYQSetconfigureWordRS232) setConfigureWord = nullptr;
 };
 
 // Checks that every function the public header declares is found in `module` by its plain name, then
