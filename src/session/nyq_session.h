@@ -47,6 +47,8 @@ class CNYQ {
     // Records NYQ_ERR_GENERAL unless an earlier failure left a more precise code.
     void SetGeneralErrorIfClear();
 
+    // 1 once the command lock is held. Inside the data-event callback, which holds the port lock, the
+    // lock is only taken if it is free: waiting there could stall against an exchange on another thread.
     int LockCommand(bool tryOnly);
     void UnlockCommand();
 
