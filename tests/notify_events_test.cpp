@@ -139,8 +139,11 @@ TEST_F(NotifyEvents, OtherByteRaisesNothingAndHoldsTheProbingUntilRead) {
     EXPECT_EQ(recorder.Count(NYQ_EVENT_DATA), 0U);
     EXPECT_EQ(sim.line->PendingForHost(), 2U) << "the watcher holds one byte at most";
 
+    // Explicit port settings keep the watcher off the port while the read is looked at.
+    ASSERT_EQ(NYQConfigCOM(sim.handle, 0, 9600, 8, 0, 0, 0), 1);
     EXPECT_EQ(ReadBytes(1), Bytes{0x41});
     EXPECT_EQ(sim.line->PendingForHost(), 2U) << "a read of one byte takes only the pending one";
+    ASSERT_EQ(NYQConfigCOM(sim.handle, 1, 0, 0, 0, 0, 0), 1);
 
     // 42h is taken next and holds the probing in turn; a longer read gets it first.
     LetTimePass(10 * kCycleMs);
