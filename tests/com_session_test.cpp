@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "serial/com_session.h"
+#include "sim_platform.h"
+#include "sim_serial_line.h"
 
 namespace nyq {
 namespace {
@@ -133,13 +137,40 @@ TEST(ComSession, OpenFormsThePortNumberAndAppliesSettingsThenDefaultTimeouts) {
     session.Close();
 }
 
-TEST(ComSession, PortNumbersPastNinetyNineAreRefused) {
-    OneDevicePlatform platform;
+TEST(ComSession, PortNumbersPastNinetyNineAreRefusedWithoutAskingForADevice) {
+    const struct {
+        int32_t portIndex;
+        int portNumberAskedFor;  // 0: no device asked for
+    } cases[] = {{98, 99}, {99, 0}, {1000, 0}, {INT32_MAX, 0}};
+    for (const auto& c : cases) {
+        OneDevicePlatform platform;
+        CComSession session(platform);
+        const PortSettings settings{c.portIndex, 9600, 8, 0, 0, 0};
+        ASSERT_TRUE(session.SetSettings(&settings)) << c.portIndex;
+        EXPECT_EQ(session.Open(), c.portNumberAskedFor != 0) << c.portIndex;
+        EXPECT_EQ(platform.lastPortNumber, c.portNumberAskedFor) << c.portIndex;
+        session.Close();
+    }
+}
+
+TEST(ComSession, OpenOnAnOpenPortClosesTheDeviceAndOpensItAgain) {
+    sim::SimPlatform platform;
+    const std::shared_ptr<sim::SimSerialLine> line = platform.AttachNewLine(3);
     CComSession session(platform);
-    const PortSettings settings{99, 9600, 8, 0, 0, 0};
+    const PortSettings settings{2, 4800, 8, 0, 0, 0};
     ASSERT_TRUE(session.SetSettings(&settings));
-    EXPECT_FALSE(session.Open());
-    EXPECT_EQ(platform.lastPortNumber, 0);
+    ASSERT_TRUE(session.Open());
+    ASSERT_TRUE(session.SetTimeouts(10, 20, 30, 40));
+
+    // The line takes one opener at a time: the second open succeeds only after the first let go.
+    EXPECT_TRUE(session.Open());
+    EXPECT_TRUE(session.IsOpen());
+    EXPECT_EQ(line->OpenCount(), 2);
+    EXPECT_EQ(line->LastDefinition(), "4800,n,8,1");
+    EXPECT_EQ(line->Timeouts().readTotalTimeoutConstant, 1000u) << "the reopened port has the defaults";
+
+    session.Close();
+    EXPECT_FALSE(line->IsOpen());
 }
 
 TEST(ComSession, RefusedDefinitionOrTimeoutsCloseTheDeviceAgain) {

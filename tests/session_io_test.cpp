@@ -2,6 +2,7 @@
 // with the error codes each of them records or leaves alone.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <vector>
 
 #include "support/scripted_reader.h"
@@ -132,6 +133,35 @@ TEST_F(SessionIo, ReadinessFollowsCtsUnlessOverridden) {
     EXPECT_EQ(NYQGetStatus(sim.handle), 0);
     sim.line->SetCts(true);
     EXPECT_EQ(NYQGetStatus(sim.handle), 1);
+}
+
+// While another thread holds the port lock, the quick readiness test gives up after its short wait:
+// not ready, whatever CTS says, unless the override of NYQResetCts is in force.
+TEST_F(SessionIo, QuickReadinessOnAHeldPortLockIsTheOverrideAlone) {
+    std::promise<void> writing;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // The reader side runs inside the host's write, which holds the port lock meanwhile.
+    testing::ScriptedReader reader([&](sim::SimSerialLine&, const Bytes&, uint64_t) {
+        writing.set_value();
+        released.wait();
+    });
+    sim.line->SetReaderSide(&reader);
+    const Bytes frame{0x10};
+    std::future<int> written =
+        std::async(std::launch::async, [&] { return NYQWrite(sim.handle, frame.data(), 1); });
+    writing.get_future().wait();
+
+    EXPECT_EQ(NYQGetStatus(sim.handle), 0) << "CTS is on, but the lock was not to be had";
+    NYQResetCts(sim.handle, 0);
+    EXPECT_EQ(NYQGetStatus(sim.handle), 1);
+    NYQResetCts(sim.handle, 1);
+    EXPECT_EQ(NYQGetStatus(sim.handle), 0);
+
+    release.set_value();
+    EXPECT_EQ(written.get(), 1);
+    EXPECT_EQ(NYQGetStatus(sim.handle), 1);
+    sim.line->SetReaderSide(nullptr);
 }
 
 TEST_F(SessionIo, ModemStatusThatCannotBeReadIsNotReady) {

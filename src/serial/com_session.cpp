@@ -42,11 +42,11 @@ void CComSession::Close() {
 }
 
 bool CComSession::OpenPort() {
-    const int portNumber = portSettings.portIndex + 1;
-    if (portNumber < 1 || portNumber > kHighestPortNumber) {
+    // Tested before the number is formed: an index near the top of its range has no successor.
+    if (portSettings.portIndex < 0 || portSettings.portIndex >= kHighestPortNumber) {
         return false;
     }
-    portHandle = platform.OpenSerial(portNumber);
+    portHandle = platform.OpenSerial(portSettings.portIndex + 1);
     if (!portHandle) {
         return false;
     }

@@ -24,7 +24,7 @@ class CComSession {
     explicit CComSession(platform::Platform& platform);
     CComSession(const CComSession&) = delete;
     CComSession& operator=(const CComSession&) = delete;
-    // Leaves the port as it is: the owner closes it first.
+    // The owner closes the port first; a device still held then is closed with the object, not leaked.
     virtual ~CComSession();
 
     // Stores the settings that the next Open applies; false, with nothing changed, if any is out of range.

@@ -32,8 +32,8 @@ class CNYQ {
     // Releases nothing but the serial-port object: Close() ends the port, the locks and the watcher.
     virtual ~CNYQ();
 
-    // Port index 0 is COM1. On failure the session's code is 1 or 2 and whatever was created stays
-    // for Close() to release.
+    // Port index 0 is COM1. On failure the session's code is 1 or 2, and the port and the locks it
+    // created are released again: there is nothing for Close() to do.
     bool Open(int portIndex, int baudRate, int parity, int readTimeout);
     void Close();
 
