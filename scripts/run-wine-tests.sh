@@ -119,7 +119,7 @@ start_peer() {
     fi
   fi
   rm -f "$run/com3-peer"
-  "$peer" "$run/com3-peer" $((run_timeout * 3)) >"$run/peer.out" 2>&1 </dev/null &
+  "$peer" "$run/com3-peer" $((run_timeout * 5)) >"$run/peer.out" 2>&1 </dev/null &
   peer_pid=$!
   for _ in $(seq 50); do
     [ -L "$run/com3-peer" ] && break
