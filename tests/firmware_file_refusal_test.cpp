@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,18 @@ TEST(BinFileRefusalPaths, MissingPathAndFolderCountAsEmptyFiles) {
     testing::FirmwareBench bench(sim::FirmwareFormat::kBinary);
     ExpectRefusedUntouched(bench, testing::FirmwareBench::TempPath("does-not-exist.bin"), NYQ_FIRMWARE_BIN);
     ExpectRefusedUntouched(bench, ::testing::TempDir(), NYQ_FIRMWARE_BIN);
+}
+
+TEST(FileRefusalDevices, DeviceThatNeverEndsIsRefusedAtOnce) {
+    const char* endless = "/dev/zero";
+    if (std::FILE* probe = std::fopen(endless, "rb")) {
+        std::fclose(probe);
+    } else {
+        GTEST_SKIP() << endless << " is not there";
+    }
+    testing::FirmwareBench bench(sim::FirmwareFormat::kHex);
+    ExpectRefusedUntouched(bench, endless, NYQ_FIRMWARE_HEX);
+    ExpectRefusedUntouched(bench, endless, NYQ_FIRMWARE_BIN);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace {
 // Taking it from the file that is then read, rather than from a second look-up of its name, keeps the
 // name in the one narrow encoding that fopen gives it and leaves no gap in which the file could change.
 size_t OpenFileSize(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) {
+    // A folder opens on some systems but reads nothing, and its end says nothing about a size.
+    if (std::getc(file) == EOF || std::fseek(file, 0, SEEK_END) != 0) {
         return 0;
     }
     const long end = std::ftell(file);

@@ -46,21 +46,19 @@ TokenResult HexTokenReader::Next() {
     while (c != EOF && IsSeparator(c)) {
         c = std::getc(file);
     }
-    bool tooLong = false;
     while (c != EOF && !IsSeparator(c)) {
-        if (tokenLength < kMaxHexRecordLength) {
-            token[tokenLength++] = static_cast<char>(c);
-        } else {
-            tooLong = true;
+        if (tokenLength == kMaxHexRecordLength) {
+            // No record is this long: the file is refused, so the rest of the token (which may never
+            // end, as on a device that yields bytes for ever) is not read.
+            token[tokenLength] = '\0';
+            return TokenResult::kTooLong;
         }
+        token[tokenLength++] = static_cast<char>(c);
         c = std::getc(file);
     }
     token[tokenLength] = '\0';
     if (std::ferror(file) != 0) {
         return TokenResult::kReadError;
-    }
-    if (tooLong) {
-        return TokenResult::kTooLong;
     }
     return tokenLength == 0 ? TokenResult::kEnd : TokenResult::kToken;
 }

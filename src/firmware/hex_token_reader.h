@@ -12,7 +12,7 @@ namespace nyq::firmware {
 enum class TokenResult {
     kToken,      // a token is in the buffer
     kEnd,        // no token is left
-    kTooLong,    // a token longer than the buffer allows; it has been skipped whole
+    kTooLong,    // a token longer than the buffer allows; reading stops there
     kReadError,  // the file could not be read
 };
 
