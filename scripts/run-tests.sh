@@ -44,7 +44,7 @@ stage "Linux, clang with ThreadSanitizer"
 cmake -S . -B "$out/tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DNYQ_SANITIZE=thread -DNYQ_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$out/tsan" -j"$jobs"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$out/tsan" -j"$jobs" --output-on-failure
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 ctest --test-dir "$out/tsan" -j"$jobs" --output-on-failure
 
 stage "fuzz targets (short runs)"
 cmake -S . -B "$out/fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
