@@ -2,6 +2,7 @@
 // with the error codes each of them records or leaves alone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <vector>
 
@@ -150,7 +151,10 @@ TEST_F(SessionIo, QuickReadinessOnAHeldPortLockIsTheOverrideAlone) {
     const Bytes frame{0x10};
     std::future<int> written =
         std::async(std::launch::async, [&] { return NYQWrite(sim.handle, frame.data(), 1); });
-    writing.get_future().wait();
+    if (writing.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        release.set_value();
+        FAIL() << "the write never reached the reader";
+    }
 
     EXPECT_EQ(NYQGetStatus(sim.handle), 0) << "CTS is on, but the lock was not to be had";
     NYQResetCts(sim.handle, 0);
