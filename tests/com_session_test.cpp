@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "serial/com_session.h"
 #include "sim_platform.h"
@@ -225,16 +227,18 @@ TEST_F(OpenComSession, GetTimeoutsGivesTheFourValuesInSetOrder) {
     EXPECT_TRUE(session.GetTimeouts(nullptr, nullptr, nullptr, nullptr));
 }
 
-// Reads that deliver `counts` bytes in turn (filled with 0xEE), recording each request.
-auto Deliver(std::vector<std::pair<uint32_t, uint32_t>>* requests, std::vector<uint32_t> counts) {
+// Reads that deliver `counts` bytes in turn, each call's bytes valued 0xE0 plus the call's number, so
+// that the buffer shows where every call put its bytes; the length each call asked for is recorded.
+auto Deliver(std::vector<uint32_t>* asked, std::vector<uint32_t> counts) {
     auto queue = std::make_shared<std::vector<uint32_t>>(std::move(counts));
-    return [requests, queue](void* buffer, uint32_t length, uint32_t* transferred) {
-        requests->push_back({length, 0});
+    return [asked, queue](void* buffer, uint32_t length, uint32_t* transferred) {
+        const auto mark = static_cast<uint8_t>(0xE0 + asked->size());
+        asked->push_back(length);
         const uint32_t n = queue->empty() ? 0 : std::min(length, queue->front());
         if (!queue->empty()) {
             queue->erase(queue->begin());
         }
-        std::memset(buffer, 0xEE, n);
+        std::memset(buffer, mark, n);
         *transferred = n;
         return true;
     };
@@ -251,20 +255,22 @@ TEST_F(OpenComSession, ReadsOfThreeOrMoreFirstAskForTwoBytes) {
         {10, {1, 9}, {2, 9}, 10}, {10, {0}, {2}, 0}, {10, {2, 3}, {2, 8}, 5},
     };
     for (const auto& c : cases) {
-        std::vector<std::pair<uint32_t, uint32_t>> requests;
-        EXPECT_CALL(device, Read(_, _, _)).WillRepeatedly(Invoke(Deliver(&requests, c.delivered)));
+        std::vector<uint32_t> asked;
+        EXPECT_CALL(device, Read(_, _, _)).WillRepeatedly(Invoke(Deliver(&asked, c.delivered)));
         uint8_t buffer[16] = {};
         EXPECT_EQ(session.Read(buffer, c.length), c.result) << c.length;
-        ASSERT_EQ(requests.size(), c.asked.size()) << c.length;
-        for (size_t i = 0; i < requests.size(); ++i) {
-            EXPECT_EQ(requests[i].first, c.asked[i]) << c.length << " call " << i;
+        EXPECT_EQ(asked, c.asked) << c.length;
+        // Each call's bytes follow the previous call's: nothing is overwritten and no gap is left.
+        std::vector<uint8_t> expected;
+        for (size_t call = 0; call < c.delivered.size(); ++call) {
+            expected.insert(expected.end(), c.delivered[call], static_cast<uint8_t>(0xE0 + call));
         }
+        EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + expected.size()), expected) << c.length;
         ::testing::Mock::VerifyAndClearExpectations(&device);
     }
 }
 
 TEST_F(OpenComSession, FailedSecondReadReportsNothing) {
-    std::vector<uint32_t> calls;
     EXPECT_CALL(device, Read(_, _, _))
         .WillOnce(Invoke([](void*, uint32_t, uint32_t* t) {
             *t = 2;
