@@ -18,8 +18,15 @@ using Bytes = std::vector<uint8_t>;
 
 // The command frame of `command` with `data`, its LRC worked out here byte by byte.
 inline Bytes CommandFrame(uint8_t command, const Bytes& data = {}) {
-    Bytes frame{0x02, command, static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
-    frame.insert(frame.end(), data.begin(), data.end());
+    Bytes frame;
+    frame.reserve(data.size() + 5);
+    for (const uint8_t byte : {uint8_t{0x02}, command, static_cast<uint8_t>(data.size() >> 8),
+                               static_cast<uint8_t>(data.size())}) {
+        frame.push_back(byte);
+    }
+    for (const uint8_t byte : data) {
+        frame.push_back(byte);
+    }
     uint8_t lrc = 0;
     for (uint8_t byte : frame) {
         lrc = static_cast<uint8_t>(lrc ^ byte);
@@ -30,8 +37,13 @@ inline Bytes CommandFrame(uint8_t command, const Bytes& data = {}) {
 
 // A request data block: the 16-bit length, high byte first, then the data.
 inline Bytes DataBlock(const Bytes& data) {
-    Bytes block{static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
-    block.insert(block.end(), data.begin(), data.end());
+    Bytes block;
+    block.reserve(data.size() + 2);
+    block.push_back(static_cast<uint8_t>(data.size() >> 8));
+    block.push_back(static_cast<uint8_t>(data.size()));
+    for (const uint8_t byte : data) {
+        block.push_back(byte);
+    }
     return block;
 }
 
