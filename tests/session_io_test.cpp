@@ -210,13 +210,36 @@ TEST_F(SessionIo, SetTimeoutRules) {
     EXPECT_EQ(NYQSetTimeout(sim.handle, 10, 10), 0);
 }
 
+// The codes of NYQConfigCOM as the line gets them; parity 1 is even and 2 is odd. A restore puts back
+// the settings of the open and ignores the other five values.
 TEST_F(SessionIo, ConfigComAppliesExplicitSettingsAndRestoresTheOpenOnes) {
-    EXPECT_EQ(NYQConfigCOM(sim.handle, 0, 19200, 7, 1, 0, 0), 1);
-    EXPECT_EQ(sim.line->LastDefinition(), "19200,e,7,1");
-    EXPECT_EQ(NYQConfigCOM(sim.handle, 0, 1200, 5, 3, 1, 2), 1);
-    EXPECT_EQ(sim.line->LastDefinition(), "1200,m,5,1.5,x");
-    EXPECT_EQ(NYQConfigCOM(sim.handle, 1, 0, 0, 0, 0, 0), 1);
-    EXPECT_EQ(sim.line->LastDefinition(), "9600,n,8,1");
+    using P = platform::Parity;
+    using S = platform::StopBits;
+    using F = platform::FlowControl;
+    const struct {
+        int values[6];  // restore flag, baud rate, data bits, parity, stop bits, flow control
+        const char* definition;
+        P parity;
+        S stopBits;
+        F flowControl;
+    } cases[] = {
+        {{0, 19200, 7, 1, 0, 0}, "19200,e,7,1", P::kEven, S::kOne, F::kNone},
+        {{0, 4800, 6, 2, 2, 1}, "4800,o,6,2,p", P::kOdd, S::kTwo, F::kHardware},
+        {{0, 1200, 5, 3, 1, 2}, "1200,m,5,1.5,x", P::kMark, S::kOneAndHalf, F::kXonXoff},
+        {{0, 921600, 8, 4, 0, 0}, "921600,s,8,1", P::kSpace, S::kOne, F::kNone},
+        {{1, 50, 3, 9, 7, 7}, "9600,n,8,1", P::kNone, S::kOne, F::kNone},
+    };
+    for (const auto& c : cases) {
+        const int* v = c.values;
+        EXPECT_EQ(NYQConfigCOM(sim.handle, v[0], v[1], v[2], v[3], v[4], v[5]), 1) << c.definition;
+        EXPECT_EQ(sim.line->LastDefinition(), c.definition);
+        const platform::LineDefinition line = sim.line->Settings();
+        EXPECT_EQ(line.baudRate, static_cast<uint32_t>(v[0] != 0 ? 9600 : v[1])) << c.definition;
+        EXPECT_EQ(line.dataBits, v[0] != 0 ? 8 : v[2]) << c.definition;
+        EXPECT_EQ(line.parity, c.parity) << c.definition;
+        EXPECT_EQ(line.stopBits, c.stopBits) << c.definition;
+        EXPECT_EQ(line.flowControl, c.flowControl) << c.definition;
+    }
 }
 
 TEST_F(SessionIo, ConfigComRefusesValuesOutOfRangeAndKeepsTheLine) {
