@@ -1,6 +1,8 @@
 // The card-event watcher on Win32 threads: the host's __cdecl callback called on the watcher thread
 // with the reader handle and the host's value, the readiness event after registration, and the data
-// event when the reader starts a frame on its own (the peer sends 02h 500 ms after the text "ring").
+// event when the reader starts a frame on its own (the peer sends 02h 500 ms after the text "ring"),
+// read by the host thread and then from inside the callback, where the watcher holds the port lock
+// and the session takes it again on the same thread.
 #include <atomic>
 
 #include "export_checks.h"
@@ -23,6 +25,10 @@ struct CardEventLog {
     std::atomic<int> callsOnHostThread{0};
     std::atomic<NYQHandle> expectedReader{nullptr};
     std::atomic<uint32_t> hostThreadId{0};
+    // While set, the next data event reads the byte and the readiness from inside the callback.
+    std::atomic<const LibraryExports*> readInside{nullptr};
+    std::atomic<int> byteReadInside{-1};
+    std::atomic<int> statusInside{-1};
 };
 
 CardEventLog eventLog;
@@ -34,6 +40,14 @@ void NYQ_CALLBACK OnCardEvent(NYQHandle reader, int event, NYQParam param) {
     }
     if (platform::win32::GetCurrentThreadId() == eventLog.hostThreadId.load()) {
         ++eventLog.callsOnHostThread;
+    }
+    if (event == NYQ_EVENT_DATA) {
+        const LibraryExports* nyq = eventLog.readInside.exchange(nullptr);
+        if (nyq != nullptr) {
+            eventLog.statusInside = nyq->getStatus(reader);
+            unsigned char byte = 0;
+            eventLog.byteReadInside = nyq->read(reader, &byte, 1, nullptr) == 1 ? byte : -2;
+        }
     }
     ++(event == NYQ_EVENT_DATA ? eventLog.dataEvents : eventLog.statusEvents);
 }
@@ -51,7 +65,11 @@ bool WaitForEvents(const std::atomic<int>& counter, int atLeast) {
 
 }  // namespace
 
-void CheckCardEvents(const LibraryExports& nyq, NYQHandle reader, CheckHarness& harness) {
+void CheckCardEvents(const LibraryExports& nyq, NYQHandle reader, bool ctsOn, CheckHarness& harness) {
+    if (ctsOn) {
+        // Readiness from CTS alone: a port lock that the callback could not take again would show.
+        nyq.resetCts(reader, 1);
+    }
     eventLog.expectedReader = reader;
     eventLog.hostThreadId = platform::win32::GetCurrentThreadId();
 
@@ -76,6 +94,15 @@ void CheckCardEvents(const LibraryExports& nyq, NYQHandle reader, CheckHarness& 
     platform::win32::Sleep(kQuietMs);
     harness.Check(eventLog.dataEvents.load() == dataEventsAfterRead,
                   "once the 02h is read, data events stop");
+
+    eventLog.readInside = &nyq;
+    harness.Check(
+        ExchangeText(nyq, reader, "ring") && WaitForEvents(eventLog.dataEvents, dataEventsAfterRead + 1),
+        "the next frame start raises the data event again");
+    harness.Check(eventLog.byteReadInside.load() == 0x02,
+                  "NYQRead inside the data callback delivers the 02h");
+    harness.Check(eventLog.statusInside.load() == 1,
+                  "NYQGetStatus inside the data callback takes the port lock again and reports ready");
 
     nyq.unregisterIsr(reader);
     const int eventsAfterStop = eventLog.statusEvents.load() + eventLog.dataEvents.load();

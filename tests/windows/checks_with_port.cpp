@@ -112,7 +112,7 @@ void CheckWithPort(const LibraryExports& nyq, const TestOptions& options, CheckH
     CheckReadiness(nyq, reader, options.ctsOn, harness);
     CheckTransfers(nyq, reader, harness);
     CheckSettingsChanges(nyq, reader, harness);
-    CheckCardEvents(nyq, reader, harness);
+    CheckCardEvents(nyq, reader, options.ctsOn, harness);
 
     const Stopwatch closing;
     harness.Check(nyq.close(reader) == 1, "NYQClose returns 1, also with a callback registered");
