@@ -1,5 +1,7 @@
 // demo: a short tour of the library against whatever reader the options name, best run with --sim:
 // readiness, commands, the configuration word and, on the emulator, a card event.
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -7,7 +9,12 @@
 #include <mutex>
 #include <vector>
 
+#include <filesystem>
+#include <string>
+
 #include "commands.h"
+#include "firmware_images.h"
+#include "firmware_receiver.h"
 #include "hex_text.h"
 #include "simulated_reader.h"
 
@@ -16,6 +23,7 @@ namespace {
 
 constexpr unsigned kCodeFirmwareVersion = 0;  // a fixed answer of 4 data bytes
 constexpr unsigned kCodeEcho = 12;            // a data block in, a variable answer out
+constexpr unsigned kCodeFirmwareDownload = 17;
 
 // What the watcher thread reports, for the demo's own thread to wait on.
 struct EventLog {
@@ -26,7 +34,7 @@ struct EventLog {
 };
 
 void NYQ_CALLBACK OnCardEvent(NYQHandle /*reader*/, int event, NYQParam param) {
-    auto* log = reinterpret_cast<EventLog*>(param);
+    auto* log = reinterpret_cast<EventLog*>(param);  // NOLINT(performance-no-int-to-ptr)
     {
         std::lock_guard<std::mutex> lock(log->mutex);
         if (event == NYQ_EVENT_DATA) {
@@ -113,6 +121,54 @@ bool ShowCardEvent(ToolContext& context, NYQHandle reader, SimulatedReader& simu
     return got == static_cast<int>(frame.size());
 }
 
+// Progress reports of a download, counted on the host's thread.
+struct ProgressLog {
+    int reports = 0;
+    int last = -1;
+};
+
+void NYQ_CALLBACK OnProgress(int percent, NYQParam param) {
+    auto* log = reinterpret_cast<ProgressLog*>(param);  // NOLINT(performance-no-int-to-ptr)
+    ++log->reports;
+    log->last = percent;
+}
+
+// Downloads a firmware file made for the occasion into the emulated reader and compares what the
+// reader received with the file's records.
+bool ShowFirmwareDownload(ToolContext& context, NYQHandle reader, SimulatedReader& simulator) {
+    sim::HexFirmwareOptions options;
+    options.dataRecords = 40;
+    const std::string text = sim::MakeHexFirmware(options);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("nyqctl-demo-" + std::to_string(getpid()) + ".hex");
+    if (!sim::WriteFirmwareFile(path.string(), text)) {
+        std::printf("firmware: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    sim::FirmwareReceiver receiver(sim::FirmwareFormat::kHex);
+    simulator.SetDownloadMode(&receiver);
+    ProgressLog progress;
+    const std::string pathText = path.string();
+    FirmwareRequest request{pathText.c_str(), NYQ_FIRMWARE_HEX, OnProgress,
+                            reinterpret_cast<NYQParam>(&progress)};
+    const int result =
+        NYQControl(reader, kCodeFirmwareDownload, reinterpret_cast<unsigned char*>(&request), nullptr);
+    simulator.SetDownloadMode(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    if (result != 1) {
+        context.ReportFailure(reader, "the firmware download");
+        return false;
+    }
+    const std::vector<uint8_t> image = receiver.Image();
+    const std::string expected = sim::JoinedHexRecords(text);
+    const bool same = std::string(image.begin(), image.end()) == expected;
+    std::printf("firmware: %zu records downloaded, %d progress reports ending at %d%%, %s\n",
+                receiver.RecordsReceived(), progress.reports, progress.last,
+                same ? "received exactly as in the file" : "RECEIVED DIFFERENTLY");
+    return same;
+}
+
 int RunDemo(ToolContext& context) {
     int major = 0;
     int minor = 0;
@@ -125,7 +181,8 @@ int RunDemo(ToolContext& context) {
     std::printf("open: reader ready: %s\n", NYQGetStatus(reader) == 1 ? "yes" : "no");
     bool good = ShowCommands(context, reader) && ShowConfigWord(context, reader);
     if (good && context.Simulator() != nullptr) {
-        good = ShowCardEvent(context, reader, *context.Simulator());
+        good = ShowCardEvent(context, reader, *context.Simulator()) &&
+               ShowFirmwareDownload(context, reader, *context.Simulator());
     }
     context.CloseReader();
     std::printf("closed\n");
