@@ -134,20 +134,36 @@ TEST(SessionOpen, LockThatCannotBeCreatedFailsTheOpenWithoutTouchingThePort) {
     }
 }
 
+// The code that a failed open leaves in the session (which NYQOpen then destroys): 1 before the port is
+// touched, 2 for every step on the port.
 TEST(SessionOpen, SessionCodesOfAFailedOpen) {
-    SimSession sim;
-    CNYQ refused(sim.platform);
-    EXPECT_FALSE(refused.Open(2, 50, 0, 300));
-    EXPECT_EQ(refused.GetError(), NYQ_ERR_GENERAL);
-
-    sim.line->SetFaults([] {
-        sim::LineFaults f;
-        f.failOpen = true;
-        return f;
-    }());
-    CNYQ unopened(sim.platform);
-    EXPECT_FALSE(unopened.Open(2, 9600, 0, 300));
-    EXPECT_EQ(unopened.GetError(), NYQ_ERR_PORT_SETUP);
+    const struct {
+        const char* what;
+        int baudRate;
+        int mutexFailures;
+        bool sim::LineFaults::*fault;  // null: none
+        int code;
+    } cases[] = {
+        {"settings", 50, 0, nullptr, NYQ_ERR_GENERAL},
+        {"lock", 9600, 1, nullptr, NYQ_ERR_GENERAL},
+        {"device", 9600, 0, &sim::LineFaults::failOpen, NYQ_ERR_PORT_SETUP},
+        {"definition", 9600, 0, &sim::LineFaults::refuseDefinitions, NYQ_ERR_PORT_SETUP},
+        {"timeouts", 9600, 0, &sim::LineFaults::failSetTimeouts, NYQ_ERR_PORT_SETUP},
+        {"rts", 9600, 0, &sim::LineFaults::failEscape, NYQ_ERR_PORT_SETUP},
+    };
+    for (const auto& c : cases) {
+        SimSession sim;
+        sim::LineFaults faults;
+        if (c.fault != nullptr) {
+            faults.*c.fault = true;
+        }
+        sim.line->SetFaults(faults);
+        sim.platform.FailNextMutexes(c.mutexFailures);
+        CNYQ session(sim.platform);
+        EXPECT_FALSE(session.Open(2, c.baudRate, 0, 300)) << c.what;
+        EXPECT_EQ(session.GetError(), c.code) << c.what;
+        EXPECT_FALSE(sim.line->IsOpen()) << c.what;
+    }
 }
 
 TEST(SessionClose, ClosesThePortAfter1500msAndFreesIt) {
