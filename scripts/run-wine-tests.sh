@@ -166,7 +166,19 @@ run_programs() {
   pass "platform-$suffix" "${supervisor[@]}" wine "$platform_exe" "${missing_option[@]}" "$@"
 }
 
-if [ -n "$modem_lines" ] && "$modem_lines" -- true >/dev/null 2>&1 </dev/null; then
+# Whether the modem lines can be supplied here: 77 means the kernel offers no seccomp user notification.
+lines_status=77
+if [ -n "$modem_lines" ]; then
+  lines_status=0
+  "$modem_lines" -- true >"$run/modem-lines-probe.out" 2>&1 </dev/null || lines_status=$?
+  if [ "$lines_status" -ne 0 ] && [ "$lines_status" -ne 77 ]; then
+    echo "$modem_lines does not work (exit $lines_status):" >&2
+    cat "$run/modem-lines-probe.out" >&2
+    exit 1
+  fi
+fi
+
+if [ "$lines_status" -eq 0 ]; then
   start_peer
   for cts in on off; do
     supervisor=("$modem_lines" --cts "$cts" --trace "$run/lines-$cts.trace" --)
