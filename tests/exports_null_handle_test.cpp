@@ -9,6 +9,8 @@
 namespace nyq {
 namespace {
 
+void NYQ_CALLBACK IgnoreCardEvent(NYQHandle /*reader*/, int /*event*/, NYQParam /*param*/) {}
+
 TEST(NullHandle, EveryExportRefusesItQuietly) {
     uint8_t buffer[4] = {};
     int count = 1234;
@@ -21,7 +23,8 @@ TEST(NullHandle, EveryExportRefusesItQuietly) {
     EXPECT_EQ(NYQConfigCOM(nullptr, 1, 9600, 8, 0, 0, 0), 0);
     EXPECT_EQ(NYQGetLastError(nullptr), NYQ_ERR_NOT_READY);
     EXPECT_EQ(NYQSetLastError(nullptr, 3), 0);
-    EXPECT_EQ(NYQRegisterISR(nullptr, nullptr, 0), 0);
+    // Every other argument is valid: the handle alone is refused.
+    EXPECT_EQ(NYQRegisterISR(nullptr, &IgnoreCardEvent, 0), 0);
     NYQResetCts(nullptr, 0);
     NYQUnRegisterISR(nullptr);
     uint8_t word[128] = {};
