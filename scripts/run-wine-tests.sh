@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Runs the Windows test program of one cross build under Wine: first the checks that need no port, then
-# the same program against COM3, which is mapped to a pseudo-terminal whose far end answers every byte
-# (nyq_pty_peer). A pty has no modem lines, so the program runs under nyq_modem_lines, which supplies
-# them: once with CTS on and once with CTS off.
+# Runs the two Windows test programs of one cross build under Wine: nyq_wine_tests, which loads
+# NYQLib.dll like a host, and nyq_win32_platform_checks, which checks the Win32 backend beneath it.
+# Both run against COM3, mapped to a pseudo-terminal whose far end answers every byte (nyq_pty_peer,
+# tests/windows/pty_peer.cpp). A pty has no modem lines, so the programs run under nyq_modem_lines,
+# which supplies them: one pass with CTS on and one with CTS off.
 #
 #   scripts/run-wine-tests.sh BUILD_DIR [--peer PATH] [--modem-lines PATH] [--timeout SECONDS]
 #
-# BUILD_DIR is a MinGW build (32- or 64-bit, told from the test program itself). --peer defaults to a
-# copy of tests/windows/pty_peer.cpp compiled here with the host's c++; without --modem-lines (or when
-# the kernel offers no seccomp user notification) only the checks without a port run, and the script
-# says so. Everything Wine prints goes to files under BUILD_DIR/wine-run (Wine's helper processes keep
-# the descriptors they inherit, so a pipe to them would never close); they are shown at the end.
-# Exit status: the program's (0 when every check passed), 77 when this machine cannot run the build.
+# BUILD_DIR is a MinGW build (32- or 64-bit, told from the test program itself). --peer defaults to
+# pty_peer.cpp compiled here with the host's c++; without --modem-lines (or when the kernel offers no
+# seccomp user notification) only the checks without a port run, and the script says so. --timeout
+# bounds each step (making the Wine prefix, each pass), 120 s by default.
+# The Wine prefix is made once under BUILD_DIR/wine-run. Everything Wine prints goes to files there
+# (Wine's helper processes keep the descriptors they inherit, so a pipe to them would never close);
+# the script shows them after each pass.
+# Exit status: 0 when every check passed, 1 otherwise, 77 when this machine cannot run the build.
 set -euo pipefail
 
 usage() {
