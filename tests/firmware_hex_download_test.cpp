@@ -226,5 +226,47 @@ TEST_F(HexDownload, PortLockIsHeldFromTheStartCommandOnAndFreeAfterwards) {
     EXPECT_EQ(ready, 1);
 }
 
+TEST_F(HexDownload, FileThatChangesAfterItsTestIsNotPassedOffAsSent) {
+    const std::string text = FileOf(10);
+    const std::vector<std::string> tokens = sim::HexTokens(text);
+    std::string damaged = text;
+    damaged[damaged.find(tokens[5]) + 10] = 'X';
+    struct Case {
+        const char* name;
+        std::string replacement;
+        size_t recordsSent;  // before the change is found
+    };
+    const Case cases[] = {
+        {"records lost", text.substr(0, text.find(tokens[7])), 7},
+        {"records added", text + tokens[3] + "\n", 10},
+        {"record damaged", damaged, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Swap {
+            std::string path;
+            std::string replacement;
+        } swap{bench.WriteFile("changing.hex", text), c.replacement};
+        bench.request = FirmwareRequest{};
+        bench.request.filePath = swap.path.c_str();
+        bench.request.progressParam = reinterpret_cast<NYQParam>(&swap);
+        // The first report comes after the test pass: the file is replaced under the open stream.
+        bench.request.progressCallback = [](int percent, NYQParam param) {
+            auto* s = reinterpret_cast<Swap*>(param);
+            if (percent == 0) {
+                sim::WriteFirmwareFile(s->path, s->replacement);
+            }
+        };
+        NYQSetLastError(bench.reader.Handle(), NYQ_OK);
+        EXPECT_EQ(NYQControl(bench.reader.Handle(), testing::kFirmwareDownloadCode,
+                             reinterpret_cast<unsigned char*>(&bench.request), nullptr),
+                  0);
+        EXPECT_EQ(bench.Error(), NYQ_ERR_GENERAL);
+        EXPECT_EQ(bench.receiver.RecordsReceived(), c.recordsSent);
+        // A reset takes the reader out of download mode for the next case.
+        ASSERT_EQ(NYQControl(bench.reader.Handle(), 27, nullptr, nullptr), 1);
+    }
+}
+
 }  // namespace
 }  // namespace nyq
