@@ -10,7 +10,7 @@
 namespace nyq::sim {
 
 class DownloadMode {
-public:
+  public:
     virtual ~DownloadMode() = default;
 
     // The host sent the start command. Returns the answer to send back (empty: stay silent) and sets

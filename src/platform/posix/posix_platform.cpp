@@ -41,7 +41,9 @@ class PosixMutex final : public Mutex {
         return mutex.try_lock_for(std::chrono::milliseconds(timeoutMs));
 #endif
     }
-    void Unlock() override { mutex.unlock(); }
+    void Unlock() override {
+        mutex.unlock();
+    }
 
   private:
     std::recursive_timed_mutex mutex;
