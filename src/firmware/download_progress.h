@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "NYQLib.h"
+#include "session/nyq_session.h"
 
 namespace nyq::firmware {
 
@@ -21,12 +22,15 @@ constexpr int kProgressFinished = 100;
 
 class DownloadProgress {
   public:
-    // A null callback makes every report a no-op.
-    DownloadProgress(ProgressCallback callback, NYQParam param) : callback(callback), param(param) {}
+    // A null callback makes every report a no-op. The session is told when its host's callback runs.
+    DownloadProgress(CNYQ& session, ProgressCallback callback, NYQParam param)
+        : session(session), callback(callback), param(param) {}
 
     void Report(int percent) const {
         if (callback != nullptr) {
+            session.EnterProgressCallback();
             callback(percent, param);
+            session.LeaveProgressCallback();
         }
     }
 
@@ -40,6 +44,7 @@ class DownloadProgress {
     float Value() const { return value; }
 
   private:
+    CNYQ& session;
     ProgressCallback callback;
     NYQParam param;
     float value = static_cast<float>(kProgressTransferStart);

@@ -38,7 +38,7 @@ FirmwareDownload::FirmwareDownload(CNYQ& session, CComSession& comSession, platf
       comSession(comSession),
       portLock(portLock),
       listening(listening),
-      progress(request.progressCallback, request.progressParam),
+      progress(session, request.progressCallback, request.progressParam),
       wasListening(listening.load()) {
     const ShortPortUse use(portLock);
     timeoutsSaved = comSession.GetTimeouts(&savedSendTimeout, &savedSendTotalTimeout, &savedReceiveTimeout,

@@ -50,6 +50,7 @@ CNYQ::CNYQ(platform::Platform& platform)
       callbackParam(0),
       ctsOverride(0),
       notifyThreadId(0),
+      progressThreadId(0),
       stopRequested(false) {}
 
 CNYQ::~CNYQ() = default;
@@ -121,6 +122,19 @@ bool CNYQ::IsInsideDataCallback() {
 bool CNYQ::IsWatcherThread() {
     const uint64_t watcher = notifyThreadId.load();
     return watcher != 0 && platform.CurrentThreadId() == watcher;
+}
+
+void CNYQ::EnterProgressCallback() {
+    progressThreadId.store(platform.CurrentThreadId());
+}
+
+void CNYQ::LeaveProgressCallback() {
+    progressThreadId.store(0);
+}
+
+bool CNYQ::IsInsideProgressCallback() {
+    const uint64_t host = progressThreadId.load();
+    return host != 0 && platform.CurrentThreadId() == host;
 }
 
 int CNYQ::Write(const unsigned char* data, int length) {

@@ -74,6 +74,14 @@ class CNYQ {
     // True on the watcher thread, inside either callback.
     bool IsWatcherThread();
 
+    // Bracket the host's progress callback of a firmware download, which runs on the host's own thread
+    // with the session's locks held. Closing the session or stopping the watcher from inside it would
+    // pull the session out from under the download (or wait on a watcher that waits on those locks),
+    // so those calls ask IsInsideProgressCallback and are refused there.
+    void EnterProgressCallback();
+    void LeaveProgressCallback();
+    bool IsInsideProgressCallback();
+
     platform::Platform& Platform() { return platform; }
 
   private:
@@ -107,6 +115,7 @@ class CNYQ {
     std::unique_ptr<platform::Thread> notifyThread;
     std::unique_ptr<platform::Mutex> commandLock;
     std::atomic<uint64_t> notifyThreadId;
+    std::atomic<uint64_t> progressThreadId;
     // Serialises registration and its end; never taken by the watcher, so a stop may wait for it.
     std::unique_ptr<platform::Mutex> notifyLock;
     // Tells the watcher to end; it checks before every callback and between its steps.

@@ -16,7 +16,7 @@ int NYQ_API NYQClose(NYQHandle reader) {
     CNYQ* session = FromHandle(reader);
     // A callback runs on the session's watcher, which can neither wait for its own end nor outlive
     // the session: closing from there is refused.
-    if (session == nullptr || session->IsWatcherThread()) {
+    if (session == nullptr || session->IsWatcherThread() || session->IsInsideProgressCallback()) {
         return 0;
     }
     session->Close();
@@ -103,7 +103,7 @@ int NYQ_API NYQRegisterISR(NYQHandle reader, CardEventCallback callback, NYQPara
 
 void NYQ_API NYQUnRegisterISR(NYQHandle reader) {
     CNYQ* session = FromHandle(reader);
-    if (session != nullptr) {
+    if (session != nullptr && !session->IsInsideProgressCallback()) {
         session->StopNotify();
     }
 }
