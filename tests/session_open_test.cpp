@@ -80,36 +80,18 @@ TEST(SessionOpen, ReadTimeoutBelowOneMeans1000ms) {
 TEST(SessionOpen, FailedStepLeavesNothingBehind) {
     const struct {
         const char* what;
-        sim::LineFaults faults;
+        bool sim::LineFaults::*fault;
     } cases[] = {
-        {"device",
-         [] {
-             sim::LineFaults f;
-             f.failOpen = true;
-             return f;
-         }()},
-        {"definition",
-         [] {
-             sim::LineFaults f;
-             f.refuseDefinitions = true;
-             return f;
-         }()},
-        {"timeouts",
-         [] {
-             sim::LineFaults f;
-             f.failSetTimeouts = true;
-             return f;
-         }()},
-        {"rts",
-         [] {
-             sim::LineFaults f;
-             f.failEscape = true;
-             return f;
-         }()},
+        {"device", &sim::LineFaults::failOpen},
+        {"definition", &sim::LineFaults::refuseDefinitions},
+        {"timeouts", &sim::LineFaults::failSetTimeouts},
+        {"rts", &sim::LineFaults::failEscape},
     };
     for (const auto& c : cases) {
         SimSession sim;
-        sim.line->SetFaults(c.faults);
+        sim::LineFaults faults;
+        faults.*c.fault = true;
+        sim.line->SetFaults(faults);
         EXPECT_EQ(sim.Open(), nullptr) << c.what;
         EXPECT_FALSE(sim.line->IsOpen()) << c.what;
         // The port can be opened again once the fault is gone.
