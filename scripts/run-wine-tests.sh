@@ -2,15 +2,18 @@
 # Runs the two Windows test programs of one cross build under Wine: nyq_wine_tests, which loads
 # NYQLib.dll like a host, and nyq_win32_platform_checks, which checks the Win32 backend beneath it.
 # Both run against COM3, mapped to a pseudo-terminal whose far end answers every byte (nyq_pty_peer,
-# tests/windows/pty_peer.cpp). A pty has no modem lines, so the programs run under nyq_modem_lines,
-# which supplies them: one pass with CTS on and one with CTS off.
+# tests/windows/pty_peer.cpp); the library's commands also run against COM4, where the reader
+# emulator answers (nyq_pty_reader, tests/windows/pty_reader.cpp). A pty has no modem lines, so the
+# programs run under nyq_modem_lines, which supplies them: one pass with CTS on and one with CTS off.
 #
-#   scripts/run-wine-tests.sh BUILD_DIR [--peer PATH] [--modem-lines PATH] [--timeout SECONDS]
+#   scripts/run-wine-tests.sh BUILD_DIR [--peer PATH] [--reader PATH] [--modem-lines PATH]
+#                             [--timeout SECONDS]
 #
 # BUILD_DIR is a MinGW build (32- or 64-bit, told from the test program itself). --peer defaults to
-# pty_peer.cpp compiled here with the host's c++; without --modem-lines (or when the kernel offers no
-# seccomp user notification) only the checks without a port run, and the script says so. --timeout
-# bounds each step (making the Wine prefix, each pass), 120 s by default.
+# pty_peer.cpp compiled here with the host's c++; without --reader the checks on COM4 do not run;
+# without --modem-lines (or when the kernel offers no seccomp user notification) only the checks
+# without a port run. The script says what it left out. --timeout bounds each step (making the Wine
+# prefix, each pass), 120 s by default.
 # The Wine prefix is made once under BUILD_DIR/wine-run. Everything Wine prints goes to files there
 # (Wine's helper processes keep the descriptors they inherit, so a pipe to them would never close);
 # the script shows them after each pass.
@@ -18,7 +21,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 BUILD_DIR [--peer PATH] [--modem-lines PATH] [--timeout SECONDS]" >&2
+  echo "usage: $0 BUILD_DIR [--peer PATH] [--reader PATH] [--modem-lines PATH] [--timeout SECONDS]" >&2
   exit 64
 }
 
@@ -26,11 +29,13 @@ usage() {
 build=$(cd "$1" && pwd)
 shift
 peer=""
+reader=""
 modem_lines=""
 run_timeout=120
 while [ $# -gt 0 ]; do
   case "$1" in
     --peer) peer=$2; shift 2 ;;
+    --reader) reader=$2; shift 2 ;;
     --modem-lines) modem_lines=$2; shift 2 ;;
     --timeout) run_timeout=$2; shift 2 ;;
     *) usage ;;
@@ -77,13 +82,13 @@ export WINEDEBUG=-all
 # No Mono or Gecko installer dialogs while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-peer_pid=""
+peer_pids=()
 # shellcheck disable=SC2317 # run by the trap below
 cleanup() {
-  if [ -n "$peer_pid" ]; then
-    kill "$peer_pid" 2>/dev/null || true
-    wait "$peer_pid" 2>/dev/null || true
-  fi
+  for pid in "${peer_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   wineserver -k >/dev/null 2>&1 </dev/null || true
 }
 trap cleanup EXIT
@@ -113,27 +118,26 @@ for n in 9 8 7 6 5 4 10; do
   fi
 done
 
-# Starts the far end of COM3 and maps COM3 to it.
-start_peer() {
-  if [ -z "$peer" ]; then
-    peer="$run/nyq_pty_peer"
-    if [ ! -x "$peer" ] || [ "$source_dir/tests/windows/pty_peer.cpp" -nt "$peer" ]; then
-      c++ -std=c++17 -O1 -o "$peer" "$source_dir/tests/windows/pty_peer.cpp"
-    fi
-  fi
-  rm -f "$run/com3-peer"
-  "$peer" "$run/com3-peer" $((run_timeout * 5)) >"$run/peer.out" 2>&1 </dev/null &
-  peer_pid=$!
+# start_far_end N PROGRAM [ARGS...]: runs PROGRAM LINK SECONDS ARGS... as the far end of COMN, the
+# pty's slave linked at LINK, for longer than every pass together, and maps COMN to it.
+start_far_end() {
+  local number=$1
+  local program=$2
+  shift 2
+  local link="$run/com$number-peer"
+  rm -f "$link"
+  "$program" "$link" $((run_timeout * 5)) "$@" >"$run/com$number-peer.out" 2>&1 </dev/null &
+  peer_pids+=($!)
   for _ in $(seq 50); do
-    [ -L "$run/com3-peer" ] && break
+    [ -L "$link" ] && break
     sleep 0.1
   done
-  if [ ! -L "$run/com3-peer" ]; then
-    echo "the pty peer did not start:" >&2
-    cat "$run/peer.out" >&2
+  if [ ! -L "$link" ]; then
+    echo "the far end of COM$number did not start:" >&2
+    cat "$run/com$number-peer.out" >&2
     exit 1
   fi
-  ln -sfn "$run/com3-peer" "$WINEPREFIX/dosdevices/com3"
+  ln -sfn "$link" "$WINEPREFIX/dosdevices/com$number"
 }
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -182,15 +186,36 @@ if [ -n "$modem_lines" ]; then
 fi
 
 if [ "$lines_status" -eq 0 ]; then
-  start_peer
+  if [ -z "$peer" ]; then
+    peer="$run/nyq_pty_peer"
+    if [ ! -x "$peer" ] || [ "$source_dir/tests/windows/pty_peer.cpp" -nt "$peer" ]; then
+      c++ -std=c++17 -O1 -o "$peer" "$source_dir/tests/windows/pty_peer.cpp" "$source_dir/tests/windows/pty_endpoint.cpp"
+    fi
+  fi
+  start_far_end 3 "$peer"
+  port_options=(--port COM3)
+  if [ -n "$reader" ]; then
+    start_far_end 4 "$reader" "$run/firmware.bin"
+    port_options+=(--reader-port COM4 --firmware "$(windows_path "$run/firmware.bin")")
+  else
+    echo "NOTE: no --reader: the library's commands did not run against the reader emulator on COM4"
+  fi
   for cts in on off; do
     supervisor=("$modem_lines" --cts "$cts" --trace "$run/lines-$cts.trace" --)
-    run_programs "com3-cts-$cts" --port COM3 --cts "$cts"
+    run_programs "ports-cts-$cts" "${port_options[@]}" --cts "$cts"
   done
+  if [ -n "$reader" ]; then
+    echo "--- the reader emulator on COM4"
+    grep firmware "$run/com4-peer.out" || true
+    if grep -q differs "$run/com4-peer.out"; then
+      echo "the reader emulator received another firmware image than the file's"
+      status=1
+    fi
+  fi
 else
   run_programs no-port
   echo "NOTE: no modem lines for the pty (no --modem-lines, or no seccomp user notification here):" \
-    "the checks with COM3 did not run"
+    "the checks with COM3 and COM4 did not run"
 fi
 
 exit "$status"

@@ -15,6 +15,10 @@ void CheckWithoutPort(platform::win32::HINSTANCE module, const LibraryExports& n
 // exclusive-or 20h, and whose CTS line is on or off as `options.ctsOn` says.
 void CheckWithPort(const LibraryExports& nyq, const TestOptions& options, CheckHarness& harness);
 
+// The library's commands against the reader emulator on `options.readerPortName`, with the firmware
+// image `options.firmwarePath`.
+void CheckWithReader(const LibraryExports& nyq, const TestOptions& options, CheckHarness& harness);
+
 // Checks of the card-event watcher on an open session of that port, ready by CTS (`ctsOn`) or by the
 // override; leaves a callback registered.
 void CheckCardEvents(const LibraryExports& nyq, NYQHandle reader, bool ctsOn, CheckHarness& harness);

@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
         if (options.portName != nullptr) {
             CheckWithPort(nyq, options, harness);
         }
+        if (options.readerPortName != nullptr) {
+            CheckWithReader(nyq, options, harness);
+        }
     }
     harness.Check(FreeLibrary(module) != 0, "FreeLibrary unloads the DLL");
     return harness.Finish();

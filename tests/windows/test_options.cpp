@@ -7,7 +7,7 @@ namespace nyq::wintest {
 
 bool ParseTestOptions(int argc, char** argv, bool withDll, TestOptions* options) {
     if (withDll && argc < 2) {
-        std::fprintf(stderr, "usage: %s DLL [--port NAME --cts on|off] [--missing-port NAME]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DLL [OPTIONS] (see test_options.h)\n", argv[0]);
         return false;
     }
     const int firstOption = withDll ? 2 : 1;
@@ -22,6 +22,10 @@ bool ParseTestOptions(int argc, char** argv, bool withDll, TestOptions* options)
         }
         if (std::strcmp(option, "--port") == 0) {
             options->portName = value;
+        } else if (std::strcmp(option, "--reader-port") == 0) {
+            options->readerPortName = value;
+        } else if (std::strcmp(option, "--firmware") == 0) {
+            options->firmwarePath = value;
         } else if (std::strcmp(option, "--missing-port") == 0) {
             options->missingPortName = value;
         } else if (std::strcmp(option, "--cts") == 0 &&
@@ -33,8 +37,12 @@ bool ParseTestOptions(int argc, char** argv, bool withDll, TestOptions* options)
             return false;
         }
     }
-    if (options->portName != nullptr && !ctsGiven) {
-        std::fprintf(stderr, "--port needs --cts on|off\n");
+    if ((options->portName != nullptr || options->readerPortName != nullptr) && !ctsGiven) {
+        std::fprintf(stderr, "--port and --reader-port need --cts on|off\n");
+        return false;
+    }
+    if ((options->readerPortName == nullptr) != (options->firmwarePath == nullptr)) {
+        std::fprintf(stderr, "--reader-port and --firmware go together\n");
         return false;
     }
     return true;

@@ -1,11 +1,14 @@
 // The command lines of the Windows test programs:
 //
-//   nyq_wine_tests DLL [--port NAME --cts on|off] [--missing-port NAME]
-//   nyq_win32_platform_checks [--port NAME --cts on|off] [--missing-port NAME]
+//   nyq_wine_tests DLL [--port NAME --cts on|off] [--reader-port NAME --firmware PATH]
+//                  [--missing-port NAME]
+//   nyq_win32_platform_checks [the same options]
 //
 // DLL is the library to load. With --port (such as COM3) the checks that need a port run too, against
-// a far end that answers every byte (see export_checks.h); --cts tells what the port's CTS line reads.
-// --missing-port names a COM port that has no device behind it (COM9 if not given).
+// a far end that answers every byte (see export_checks.h); --cts tells what the CTS lines read. With
+// --reader-port the library's commands run against the reader emulator there, and the firmware
+// download sends the binary image file PATH, which the emulator expects. --missing-port names a COM
+// port that has no device behind it (COM9 if not given). The platform checks use --port only.
 #pragma once
 
 namespace nyq::wintest {
@@ -14,6 +17,8 @@ struct TestOptions {
     const char* dllPath = nullptr;
     const char* portName = nullptr;
     bool ctsOn = false;
+    const char* readerPortName = nullptr;
+    const char* firmwarePath = nullptr;
     const char* missingPortName = "COM9";
 };
 
