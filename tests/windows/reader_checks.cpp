@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "export_checks.h"
+#include "stopwatch.h"
 
 namespace nyq::wintest {
 namespace {
@@ -15,6 +16,10 @@ constexpr unsigned int kCodeStatus = 5;       // command 05h, a status back
 constexpr unsigned int kCodeBlock = 12;       // command 60h, a data block both ways
 constexpr unsigned int kCodeFirmware = 17;
 constexpr unsigned int kCodeUnused = 25;
+constexpr unsigned int kCodeReset = 27;
+
+// 50 ms with RTS low and 1500 ms after raising it, less a margin for the tick counter's coarse steps.
+constexpr uint64_t kResetMinimumMs = 1450;
 
 constexpr int kConfigWordSize = 128;
 
@@ -54,6 +59,13 @@ void CheckCommands(const LibraryExports& nyq, NYQHandle reader, CheckHarness& ha
                       nyq.getLastError(reader) == NYQ_ERR_BAD_COMMAND,
                   "NYQControl code 25 is refused with error 3");
     nyq.setLastError(reader, NYQ_OK);
+
+    const Stopwatch reset;
+    const int resetResult = nyq.control(reader, kCodeReset, nullptr, nullptr);
+    const uint64_t resetMs = reset.ElapsedMs();
+    harness.Check(resetResult == 1 && resetMs >= kResetMinimumMs,
+                  "NYQControl code 27 resets the reader and waits for it (%llu ms)",
+                  static_cast<unsigned long long>(resetMs));
 }
 
 void CheckConfigurationWord(const LibraryExports& nyq, NYQHandle reader, CheckHarness& harness) {
