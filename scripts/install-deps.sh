@@ -10,7 +10,7 @@ if [ "${1:-}" != "--build" ]; then
     clang clang-format clang-tidy libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-    wine wine64 wine32:i386 socat
+    wine wine64 wine32:i386
   )
 fi
 

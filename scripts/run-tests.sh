@@ -61,6 +61,12 @@ if [ "${NYQ_SKIP_LINT:-0}" != 1 ]; then
   stage "clang-tidy"
   git ls-files 'src/*.cpp' 'sim/*.cpp' 'tools/*.cpp' | grep -v '/win32/' |
     xargs -P "$jobs" -n 4 clang-tidy -p "$out/gcc" --quiet --warnings-as-errors='*'
+  # The Win32 backend, against the MinGW compiler's own headers.
+  mingw_includes=$(echo | i686-w64-mingw32-g++ -xc++ -E -v - 2>&1 |
+    sed -n '/search starts here/,/End of search/p' | grep '^ /' | sed 's/^ /-isystem/')
+  # shellcheck disable=SC2086
+  clang-tidy --quiet --warnings-as-errors='*' src/platform/win32/*.cpp -- --target=i686-w64-mingw32 -std=c++17 \
+    -nostdinc $mingw_includes -Isrc -Iinclude
 fi
 
 stage "all tests passed"
