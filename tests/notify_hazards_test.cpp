@@ -93,9 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
 // How the host ends the watcher while a callback runs.
 enum class Stop { kUnregister, kClose };
 
-class StopDuringCallback : public WatchedSession, public ::testing::WithParamInterface<Stop> {};
+struct StopCase {
+    const char* name;
+    Stop stop;
+    int event;  // the callback that runs while the stop comes
+};
+
+class StopDuringCallback : public WatchedSession, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopDuringCallback, WaitsForTheCallbackWhichMayStillUseTheSession) {
+    const StopCase& c = GetParam();
     testing::ScriptedReader reader = AcceptingReader();
     sim.line->SetReaderSide(&reader);
     std::promise<void> entered;
@@ -103,25 +110,31 @@ TEST_P(StopDuringCallback, WaitsForTheCallbackWhichMayStillUseTheSession) {
     std::shared_future<void> goSignal = go.get_future().share();
     std::atomic<int> written{-1};
     std::atomic<int> read{-1};
+    std::atomic<int> status{-1};
     std::atomic<bool> first{true};
     recorder.SetReaction([&](NYQHandle handle, int event) {
-        if (event != NYQ_EVENT_STATUS || !first.exchange(false)) {
+        if (event != c.event || !first.exchange(false)) {
             return;
         }
         entered.set_value();
         goSignal.wait_for(kPatience);
-        // Each of these takes the port lock, which the stopping thread must not be holding.
+        // In the readiness event each of these takes the port lock, which the stopping thread must not
+        // be holding; in the data event the watcher holds it, and the stopping thread waits for it.
         const Bytes command{0x10};
         written = NYQWrite(handle, command.data(), 1);
         Bytes answer(kAcceptAnswer.size(), 0);
         read = NYQRead(handle, answer.data(), static_cast<int>(answer.size()), nullptr);
+        status = NYQGetStatus(handle);
     });
     ASSERT_EQ(Register(), 1);
+    if (c.event == NYQ_EVENT_DATA) {
+        sim.line->SendToHost(Bytes{kStx});
+    }
     ASSERT_EQ(entered.get_future().wait_for(kPatience), std::future_status::ready);
 
     const NYQHandle handle = sim.handle;
     auto stopped = std::async(std::launch::async, [&] {
-        if (GetParam() == Stop::kUnregister) {
+        if (c.stop == Stop::kUnregister) {
             NYQUnRegisterISR(handle);
         } else {
             NYQClose(handle);
@@ -132,27 +145,35 @@ TEST_P(StopDuringCallback, WaitsForTheCallbackWhichMayStillUseTheSession) {
     go.set_value();
     ASSERT_EQ(stopped.wait_for(kPatience), std::future_status::ready)
         << "the stop and the callback wait on each other";
-    if (GetParam() == Stop::kClose) {
+    if (c.stop == Stop::kClose) {
         sim.handle = nullptr;
     }
     EXPECT_EQ(written.load(), 1);
     EXPECT_EQ(read.load(), static_cast<int>(kAcceptAnswer.size()));
+    EXPECT_EQ(status.load(), 1);
 
     const size_t events = recorder.Events().size();
     sim.line->SetCts(false);
     sim.clock.AdvanceMs(10000);
     EXPECT_EQ(recorder.Events().size(), events);
     EXPECT_EQ(sim.clock.PacedSleepers(), 0U);
-    if (GetParam() == Stop::kUnregister) {
-        // The watcher left no lock behind.
+    if (c.stop == Stop::kUnregister) {
+        // The watcher left no lock behind: the quick readiness test gets the port lock and sees CTS.
+        sim.line->SetCts(true);
+        EXPECT_EQ(NYQGetStatus(sim.handle), 1);
         EXPECT_EQ(sim.Session().LockCommand(true), 1);
         sim.Session().UnlockCommand();
-        EXPECT_EQ(NYQGetStatus(sim.handle), 0);
     }
     sim.line->SetReaderSide(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, StopDuringCallback, ::testing::Values(Stop::kUnregister, Stop::kClose));
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopDuringCallback,
+    ::testing::Values(StopCase{"UnregisterInStatusEvent", Stop::kUnregister, NYQ_EVENT_STATUS},
+                      StopCase{"CloseInStatusEvent", Stop::kClose, NYQ_EVENT_STATUS},
+                      StopCase{"UnregisterInDataEvent", Stop::kUnregister, NYQ_EVENT_DATA},
+                      StopCase{"CloseInDataEvent", Stop::kClose, NYQ_EVENT_DATA}),
+    testing::CaseName());
 
 class ExchangeInDataEvent : public WatchedSession, public ::testing::WithParamInterface<bool> {};
 
