@@ -1,5 +1,6 @@
 // control CODE [HEX-INPUT]: one numbered command through NYQControl, its answer's data printed in
 // hexadecimal.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,14 +22,17 @@ namespace {
 constexpr size_t kInputCapacity = 2 + protocol::kMaxDataLength;
 constexpr size_t kOutputCapacity = 2 + protocol::kMaxDataLength;
 
-// A command code in decimal or, with 0x, in hexadecimal; any 32-bit value.
+// A command code in decimal or, with 0x, in hexadecimal; any 32-bit value. A leading zero does not make
+// the code octal: "010" is code 10, as a user who writes codes in decimal means it.
 std::optional<uint32_t> ParseCode(const std::string& text) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') {
+    const bool hexadecimal = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hexadecimal ? text.substr(2) : text;
+    if (digits.empty() || std::isxdigit(static_cast<unsigned char>(digits[0])) == 0) {
         return std::nullopt;
     }
     errno = 0;
     char* end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    const unsigned long long value = std::strtoull(digits.c_str(), &end, hexadecimal ? 16 : 10);
     if (errno != 0 || end == nullptr || *end != '\0' || value > UINT32_MAX) {
         return std::nullopt;
     }
