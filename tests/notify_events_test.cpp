@@ -3,6 +3,7 @@
 // and writes and the port's settings steer its probing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -128,6 +129,30 @@ TEST_F(NotifyEvents, IgnoredFrameStartIsReportedEveryCycleUntilAWriteDiscardsIt)
     // The read has let the watcher look at the port again.
     sim.line->SendToHost(Bytes{kStx});
     EXPECT_TRUE(recorder.WaitForCount(NYQ_EVENT_DATA, dataEvents + 1));
+    sim.line->SetReaderSide(nullptr);
+}
+
+TEST_F(NotifyEvents, WriteInsideTheDataEventDiscardsThePendingByteAndKeepsTheProbingOn) {
+    const Bytes answer{kStx, 0x00, 0x02, 0x90, 0x00, 0x90};
+    testing::ScriptedReader reader(
+        [&](sim::SimSerialLine& line, const Bytes& /*got*/, uint64_t at) { line.SendToHost(answer, at); });
+    sim.line->SetReaderSide(&reader);
+    std::atomic<bool> first{true};
+    std::atomic<int> written{-1};
+    recorder.SetReaction([&](NYQHandle handle, int event) {
+        if (event == NYQ_EVENT_DATA && first.exchange(false)) {
+            const Bytes command{0x10};
+            written = NYQWrite(handle, command.data(), 1);
+        }
+    });
+    ASSERT_EQ(Register(), 1);
+    sim.line->SendToHost(Bytes{kStx});
+    // The watcher goes on probing after the callback's write and finds the start of the answer.
+    ASSERT_TRUE(recorder.WaitForCount(NYQ_EVENT_DATA, 2));
+    EXPECT_EQ(written.load(), 1);
+    EXPECT_TRUE(sim.Session().IsListening());
+    EXPECT_EQ(ReadBytes(static_cast<int>(answer.size()) + 1), answer)
+        << "the 02h that raised the first event is gone; the answer comes whole";
     sim.line->SetReaderSide(nullptr);
 }
 
