@@ -56,5 +56,49 @@ TEST(ProgressCallback, CloseAndUnregisterFromInsideAreRefusedAndTheDownloadCompl
     NYQUnRegisterISR(reader);
 }
 
+struct NestedFromProgress {
+    testing::FirmwareBench* bench = nullptr;
+    std::string path;
+    bool nestedRun = false;
+    bool insideAfterNested = false;
+    int closeResult = -1;
+};
+
+void NYQ_CALLBACK IgnoreProgress(int /*percent*/, NYQParam /*param*/) {}
+
+void NYQ_CALLBACK NestDownloadThenClose(int /*percent*/, NYQParam param) {
+    auto* nested = reinterpret_cast<NestedFromProgress*>(param);
+    if (nested->nestedRun) {
+        return;
+    }
+    nested->nestedRun = true;
+    NYQHandle reader = nested->bench->reader.Handle();
+    FirmwareRequest inner{nested->path.c_str(), NYQ_FIRMWARE_HEX, IgnoreProgress, 0};
+    NYQControl(reader, testing::kFirmwareDownloadCode, reinterpret_cast<unsigned char*>(&inner), nullptr);
+    // Closing here would free the session under the outer download, which is still running.
+    nested->insideAfterNested = nested->bench->reader.sim.Session().IsInsideProgressCallback();
+    if (nested->insideAfterNested) {
+        nested->closeResult = NYQClose(reader);
+    }
+}
+
+TEST(ProgressCallback, DownloadNestedInACallbackDoesNotEndTheOuterCallbacksProtection) {
+    testing::FirmwareBench bench(sim::FirmwareFormat::kHex);
+    NestedFromProgress nested;
+    nested.bench = &bench;
+    nested.path = bench.WriteFile("firmware.hex", sim::MakeHexFirmware(sim::HexFirmwareOptions{}));
+    bench.receiver.SetStartFault(sim::StartFault::kSilent);  // both downloads end at their start
+    FirmwareRequest outer{nested.path.c_str(), NYQ_FIRMWARE_HEX, NestDownloadThenClose,
+                          reinterpret_cast<NYQParam>(&nested)};
+    EXPECT_EQ(NYQControl(bench.reader.Handle(), testing::kFirmwareDownloadCode,
+                         reinterpret_cast<unsigned char*>(&outer), nullptr),
+              0);
+    EXPECT_TRUE(nested.nestedRun);
+    EXPECT_TRUE(nested.insideAfterNested);
+    EXPECT_EQ(nested.closeResult, 0);
+    EXPECT_EQ(bench.Error(), NYQ_ERR_REFUSED);
+    EXPECT_FALSE(bench.reader.sim.Session().IsInsideProgressCallback());
+}
+
 }  // namespace
 }  // namespace nyq
