@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NYQLib.h"
@@ -103,10 +104,16 @@ class FirmwareBench {
                           nullptr) == 1;
     }
 
-    // What a download must leave behind whatever its outcome.
+    // What a download must leave behind whatever its outcome: the timeouts and `listening` as before,
+    // and the port lock free. The lock is re-entrant, so only another thread can tell that it was
+    // left held: with CTS on, its quick readiness test reports not ready only when the lock is busy.
     void ExpectSessionAsBefore() {
         EXPECT_TRUE(SameTimeouts(reader.sim.line->Timeouts(), timeoutsBefore));
         EXPECT_EQ(reader.sim.Session().IsListening(), listeningBefore);
+        int ready = -1;
+        std::thread other([&] { ready = NYQGetStatus(reader.Handle()); });
+        other.join();
+        EXPECT_EQ(ready, 1) << "the port lock is still held";
     }
 
     int Error() const { return NYQGetLastError(reader.Handle()); }

@@ -89,6 +89,54 @@ TEST_F(HexDownload, EightyThreeRecordsRiseByOnePercentEach) {
     EXPECT_EQ(bench.reports, Concat(Concat(StartReports(), WholeStepReports(83)), std::vector<int>{98, 100}));
 }
 
+TEST_F(HexDownload, ProgressIsASinglePrecisionSumTruncated) {
+    // 83 / N stored in single precision and added up in single precision: for three records the sum
+    // stops just below 98, for ten just above it, where double precision would give 98 and 97.
+    struct Case {
+        size_t records;
+        std::vector<int> recordReports;
+    };
+    const Case cases[] = {
+        {3, {42, 70, 97}},
+        {10, {23, 31, 39, 48, 56, 64, 73, 81, 89, 98}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        const std::string path = bench.WriteFile("sum.hex", FileOf(c.records));
+        bench.receiver.LeaveAfter(c.records);
+        ASSERT_TRUE(bench.Download(path, NYQ_FIRMWARE_HEX));
+        EXPECT_EQ(bench.reports, Concat(Concat(StartReports(), c.recordReports), std::vector<int>{98, 100}));
+    }
+}
+
+TEST_F(HexDownload, StartUsesTheHostsTimeoutsAndRecordsTheRecordTimeouts) {
+    const std::string path = bench.WriteFile("timeouts.hex", FileOf(4));
+    struct Seen {
+        sim::SimSerialLine* line;
+        std::vector<platform::CommTimeouts> atReport;
+    } seen{bench.reader.sim.line.get(), {}};
+    bench.request = FirmwareRequest{};
+    bench.request.filePath = path.c_str();
+    bench.request.progressParam = reinterpret_cast<NYQParam>(&seen);
+    bench.request.progressCallback = [](int /*percent*/, NYQParam param) {
+        auto* s = reinterpret_cast<Seen*>(param);
+        s->atReport.push_back(s->line->Timeouts());
+    };
+    const platform::CommTimeouts host = bench.reader.sim.line->Timeouts();
+    ASSERT_EQ(NYQControl(bench.reader.Handle(), testing::kFirmwareDownloadCode,
+                         reinterpret_cast<unsigned char*>(&bench.request), nullptr),
+              1);
+    // Reports 0 to 15, then one per record, then 98 and 100.
+    ASSERT_EQ(seen.atReport.size(), StartReports().size() + 4 + 2);
+    // Read interval, read per byte, read constant, write per byte, write constant.
+    const platform::CommTimeouts record{200, 200, 7000, 200, 1000};
+    for (size_t i = 0; i < seen.atReport.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(testing::SameTimeouts(seen.atReport[i], i < StartReports().size() ? host : record));
+    }
+    EXPECT_TRUE(testing::SameTimeouts(bench.reader.sim.line->Timeouts(), host));
+}
+
 TEST_F(HexDownload, RestartAfterTheThirdRecordReportsFifteenAndSendsTheFileAgain) {
     const std::string text = FileOf(83);
     const std::string path = bench.WriteFile("restart.hex", text);
