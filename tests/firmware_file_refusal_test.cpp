@@ -174,9 +174,11 @@ TEST(HexFileRefusalSticky, EarlierCodeStaysWhenAFileIsRefused) {
     EXPECT_EQ(bench.Error(), NYQ_ERR_BAD_RESPONSE);
 }
 
-TEST(HexFileRefusalMissing, FileThatCannotBeOpenedIsRefused) {
+TEST(HexFileRefusalMissing, FileThatCannotBeOpenedOrReadIsRefused) {
     testing::FirmwareBench bench(sim::FirmwareFormat::kHex);
     ExpectRefusedUntouched(bench, testing::FirmwareBench::TempPath("does-not-exist.hex"), NYQ_FIRMWARE_HEX);
+    // A folder opens for reading on some systems, but reading it fails.
+    ExpectRefusedUntouched(bench, ::testing::TempDir(), NYQ_FIRMWARE_HEX);
 }
 
 struct BinRefusal {
