@@ -9,9 +9,13 @@ namespace nyq::protocol {
 // Runs `step` (returning true on success) with the command lock held, waiting for it without a time
 // limit; records NYQ_ERR_GENERAL and runs nothing when the lock cannot be taken. The lock is released
 // once `step` has returned, after everything it allocated is gone.
+//
+// A firmware download's progress callback runs on the thread that holds the command lock for the
+// download, so the re-entrant lock would let an exchange from there in, and its frame (or a reset)
+// would land in the middle of the transfer. Such an exchange counts as one that cannot have the lock.
 template <typename Step>
 bool WithCommandLock(CNYQ& session, Step step) {
-    if (session.LockCommand(false) != 1) {
+    if (session.IsInsideProgressCallback() || session.LockCommand(false) != 1) {
         session.SetError(NYQ_ERR_GENERAL);
         return false;
     }
