@@ -175,6 +175,54 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"CloseInDataEvent", Stop::kClose, NYQ_EVENT_DATA}),
     testing::CaseName());
 
+// A call of another host thread while the watcher runs the data event is an ordinary call: it waits for
+// the port lock that the watcher holds, instead of using the port beside the callback.
+class OtherThreadDuringDataEvent : public WatchedSession, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OtherThreadDuringDataEvent, WaitsForTheCallbackToReturn) {
+    const bool write = GetParam();
+    testing::ScriptedReader reader = AcceptingReader();
+    sim.line->SetReaderSide(&reader);
+    std::promise<void> entered;
+    std::promise<void> go;
+    std::shared_future<void> goSignal = go.get_future().share();
+    std::atomic<bool> first{true};
+    recorder.SetReaction([&](NYQHandle /*handle*/, int event) {
+        if (event != NYQ_EVENT_DATA || !first.exchange(false)) {
+            return;
+        }
+        entered.set_value();
+        goSignal.wait_for(kPatience);
+    });
+    ASSERT_EQ(Register(), 1);
+    sim.line->SendToHost(Bytes{kStx, 0x41});
+    ASSERT_EQ(entered.get_future().wait_for(kPatience), std::future_status::ready);
+
+    Bytes got;
+    auto call = std::async(std::launch::async, [&] {
+        if (write) {
+            const Bytes command{0x10};
+            return sim.Session().Write(command.data(), 1);
+        }
+        got = ReadBytes(2);
+        return static_cast<int>(got.size());
+    });
+    EXPECT_EQ(call.wait_for(kBlockedWindow), std::future_status::timeout)
+        << "another thread used the port while the data event ran";
+    go.set_value();
+    ASSERT_EQ(call.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(call.get(), write ? 1 : 2);
+    if (write) {
+        EXPECT_FALSE(sim.Session().IsListening()) << "an ordinary write stops the probing";
+    } else {
+        EXPECT_EQ(got, (Bytes{kStx, 0x41}));
+    }
+    sim.line->SetReaderSide(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, OtherThreadDuringDataEvent, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Write" : "Read"); });
+
 class ExchangeInDataEvent : public WatchedSession, public ::testing::WithParamInterface<bool> {};
 
 // A host thread holds the command lock and waits for the port lock, which the watcher holds while it runs
