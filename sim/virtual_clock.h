@@ -46,7 +46,9 @@ class VirtualClock final : public platform::Clock {
     void AdvanceToUs(uint64_t us);
     void AdvanceMs(uint32_t ms) { AdvanceToUs(NowUs() + static_cast<uint64_t>(ms) * 1000); }
 
-    // The calling thread's sleeps move time forward at once from now on.
+    // The calling thread's sleeps move time forward at once from now on. Drivers are known by their
+    // thread id, which the system may hand to a later thread once this one has ended: a thread that
+    // drives should live as long as the clock is in use, or a later thread (a watcher) could drive.
     void DriveFromThisThread();
     // Changes the grace of kIdleGraceUs, for a test that has to see a paced sleep wait.
     void SetIdleGraceUs(uint32_t us) { idleGraceUs.store(us); }
