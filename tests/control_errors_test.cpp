@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"variable: wrong LRC", 7, {sim::Fault::kWrongLrc}, false, NYQ_ERR_BAD_RESPONSE},
         FaultCase{"variable: header only", 7, {sim::Fault::kShort, 3}, false, NYQ_ERR_READ},
         FaultCase{"variable: rest short", 7, {sim::Fault::kShort, 5}, false, NYQ_ERR_GENERAL},
+        // The rest is asked for in one read, which gives up between its two pieces.
+        FaultCase{"variable: rest in two pieces", 7, {sim::Fault::kSplit, 6}, false, NYQ_ERR_GENERAL},
         FaultCase{
             "variable: length field too long", 7, {sim::Fault::kWrongLengthField}, false, NYQ_ERR_GENERAL},
         FaultCase{"variable: silent", 7, {sim::Fault::kSilent}, false, NYQ_ERR_READ},
