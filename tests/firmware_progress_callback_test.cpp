@@ -57,46 +57,50 @@ TEST(ProgressCallback, CloseAndUnregisterFromInsideAreRefusedAndTheDownloadCompl
 }
 
 struct NestedFromProgress {
-    testing::FirmwareBench* bench = nullptr;
+    NYQHandle reader = nullptr;
     std::string path;
     bool nestedRun = false;
-    bool insideAfterNested = false;
+    int nestedResult = -1;
+    int nestedCode = -1;
     int closeResult = -1;
 };
 
 void NYQ_CALLBACK IgnoreProgress(int /*percent*/, NYQParam /*param*/) {}
 
-void NYQ_CALLBACK NestDownloadThenClose(int /*percent*/, NYQParam param) {
-    auto* nested = reinterpret_cast<NestedFromProgress*>(param);
-    if (nested->nestedRun) {
+void NYQ_CALLBACK NestDownloadThenClose(int percent, NYQParam param) {
+    // The host's value is the address of the test's record, as a host passes its own context.
+    auto* nested = reinterpret_cast<NestedFromProgress*>(param);  // NOLINT(performance-no-int-to-ptr)
+    if (nested->nestedRun || percent <= testing::StartReports().back()) {
         return;
     }
     nested->nestedRun = true;
-    NYQHandle reader = nested->bench->reader.Handle();
     FirmwareRequest inner{nested->path.c_str(), NYQ_FIRMWARE_HEX, IgnoreProgress, 0};
-    NYQControl(reader, testing::kFirmwareDownloadCode, reinterpret_cast<unsigned char*>(&inner), nullptr);
-    // Closing here would free the session under the outer download, which is still running.
-    nested->insideAfterNested = nested->bench->reader.sim.Session().IsInsideProgressCallback();
-    if (nested->insideAfterNested) {
-        nested->closeResult = NYQClose(reader);
-    }
+    nested->nestedResult = NYQControl(nested->reader, testing::kFirmwareDownloadCode,
+                                      reinterpret_cast<unsigned char*>(&inner), nullptr);
+    nested->nestedCode = NYQGetLastError(nested->reader);
+    // The outer download is still running: closing must stay refused after the nested call.
+    nested->closeResult = NYQClose(nested->reader);
 }
 
-TEST(ProgressCallback, DownloadNestedInACallbackDoesNotEndTheOuterCallbacksProtection) {
+TEST(ProgressCallback, DownloadStartedInsideTheCallbackIsRefusedAndCloseStaysRefused) {
     testing::FirmwareBench bench(sim::FirmwareFormat::kHex);
+    sim::HexFirmwareOptions options;
+    options.dataRecords = 3;
     NestedFromProgress nested;
-    nested.bench = &bench;
-    nested.path = bench.WriteFile("firmware.hex", sim::MakeHexFirmware(sim::HexFirmwareOptions{}));
-    bench.receiver.SetStartFault(sim::StartFault::kSilent);  // both downloads end at their start
+    nested.reader = bench.reader.Handle();
+    nested.path = bench.WriteFile("firmware.hex", sim::MakeHexFirmware(options));
+    bench.receiver.LeaveAfter(6);
     FirmwareRequest outer{nested.path.c_str(), NYQ_FIRMWARE_HEX, NestDownloadThenClose,
                           reinterpret_cast<NYQParam>(&nested)};
     EXPECT_EQ(NYQControl(bench.reader.Handle(), testing::kFirmwareDownloadCode,
                          reinterpret_cast<unsigned char*>(&outer), nullptr),
-              0);
-    EXPECT_TRUE(nested.nestedRun);
-    EXPECT_TRUE(nested.insideAfterNested);
+              1);
+    ASSERT_TRUE(nested.nestedRun);
+    EXPECT_EQ(nested.nestedResult, 0);
+    EXPECT_EQ(nested.nestedCode, NYQ_ERR_GENERAL);
     EXPECT_EQ(nested.closeResult, 0);
-    EXPECT_EQ(bench.Error(), NYQ_ERR_REFUSED);
+    EXPECT_EQ(bench.receiver.Starts(), 1);
+    EXPECT_EQ(bench.receiver.Records().size(), 6U);
     EXPECT_FALSE(bench.reader.sim.Session().IsInsideProgressCallback());
 }
 

@@ -27,17 +27,9 @@ class DownloadProgress {
         : session(session), callback(callback), param(param) {}
 
     void Report(int percent) const {
-        if (callback == nullptr) {
-            return;
-        }
-        // A download started from inside another download's callback reports on the same thread; its
-        // reports must not end the outer callback's mark, or the outer callback could free the session.
-        const bool nested = session.IsInsideProgressCallback();
-        if (!nested) {
+        if (callback != nullptr) {
             session.EnterProgressCallback();
-        }
-        callback(percent, param);
-        if (!nested) {
+            callback(percent, param);
             session.LeaveProgressCallback();
         }
     }
