@@ -119,7 +119,7 @@ TEST_F(HexDownload, StartUsesTheHostsTimeoutsAndRecordsTheRecordTimeouts) {
     bench.request.filePath = path.c_str();
     bench.request.progressParam = reinterpret_cast<NYQParam>(&seen);
     bench.request.progressCallback = [](int /*percent*/, NYQParam param) {
-        auto* s = reinterpret_cast<Seen*>(param);
+        auto* s = reinterpret_cast<Seen*>(param);  // NOLINT(performance-no-int-to-ptr)
         s->atReport.push_back(s->line->Timeouts());
     };
     const platform::CommTimeouts host = bench.reader.sim.line->Timeouts();
@@ -255,7 +255,7 @@ TEST_F(HexDownload, PortLockIsHeldFromTheStartCommandOnAndFreeAfterwards) {
     bench.request.fileFormat = NYQ_FIRMWARE_HEX;
     bench.request.progressParam = reinterpret_cast<NYQParam>(&probe);
     bench.request.progressCallback = [](int percent, NYQParam param) {
-        auto* p = reinterpret_cast<Probe*>(param);
+        auto* p = reinterpret_cast<Probe*>(param);  // NOLINT(performance-no-int-to-ptr)
         if (percent == 2 || percent == 5) {
             int ready = -1;
             std::thread other([&] { ready = p->session->IsReady(true); });
@@ -300,7 +300,7 @@ TEST_F(HexDownload, FileThatChangesAfterItsTestIsNotPassedOffAsSent) {
         bench.request.progressParam = reinterpret_cast<NYQParam>(&swap);
         // The first report comes after the test pass: the file is replaced under the open stream.
         bench.request.progressCallback = [](int percent, NYQParam param) {
-            auto* s = reinterpret_cast<Swap*>(param);
+            auto* s = reinterpret_cast<Swap*>(param);  // NOLINT(performance-no-int-to-ptr)
             if (percent == 0) {
                 sim::WriteFirmwareFile(s->path, s->replacement);
             }

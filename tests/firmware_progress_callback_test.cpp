@@ -18,7 +18,7 @@ struct CallsFromProgress {
 };
 
 void NYQ_CALLBACK CloseAndUnregisterFromProgress(int percent, NYQParam param) {
-    auto* calls = reinterpret_cast<CallsFromProgress*>(param);
+    auto* calls = reinterpret_cast<CallsFromProgress*>(param);  // NOLINT(performance-no-int-to-ptr)
     ++calls->reports;
     calls->lastReport = percent;
     NYQUnRegisterISR(calls->reader);

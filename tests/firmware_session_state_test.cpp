@@ -65,7 +65,7 @@ TEST_F(DownloadSessionState, WatcherStopsProbingFromTheFirstReport) {
     bench.request.filePath = path.c_str();
     bench.request.progressParam = reinterpret_cast<NYQParam>(&seen);
     bench.request.progressCallback = [](int /*percent*/, NYQParam param) {
-        auto* s = reinterpret_cast<Seen*>(param);
+        auto* s = reinterpret_cast<Seen*>(param);  // NOLINT(performance-no-int-to-ptr)
         s->listening.push_back(s->session->IsListening());
     };
     ASSERT_EQ(NYQControl(bench.reader.Handle(), testing::kFirmwareDownloadCode,
