@@ -23,7 +23,7 @@ using firmware::HexRecordCheck;
 
 // A refused download: no report, nothing sent, a general failure unless a code was there, and the
 // session as before.
-void ExpectRefusedUntouched(testing::FirmwareBench& bench, const std::string& path, int fileFormat) {
+void ExpectRefusedUntouched(testing::FirmwareBench& bench, const char* path, int fileFormat) {
     NYQSetLastError(bench.reader.Handle(), NYQ_OK);
     EXPECT_FALSE(bench.Download(path, fileFormat));
     EXPECT_EQ(bench.Error(), NYQ_ERR_GENERAL);
@@ -31,6 +31,10 @@ void ExpectRefusedUntouched(testing::FirmwareBench& bench, const std::string& pa
     EXPECT_TRUE(bench.Sent().empty());
     EXPECT_EQ(bench.receiver.Starts(), 0);
     bench.ExpectSessionAsBefore();
+}
+
+void ExpectRefusedUntouched(testing::FirmwareBench& bench, const std::string& path, int fileFormat) {
+    ExpectRefusedUntouched(bench, path.c_str(), fileFormat);
 }
 
 struct HexRefusal {
@@ -232,6 +236,13 @@ TEST(BinFileRefusalPaths, MissingPathAndFolderCountAsEmptyFiles) {
     testing::FirmwareBench bench(sim::FirmwareFormat::kBinary);
     ExpectRefusedUntouched(bench, testing::FirmwareBench::TempPath("does-not-exist.bin"), NYQ_FIRMWARE_BIN);
     ExpectRefusedUntouched(bench, ::testing::TempDir(), NYQ_FIRMWARE_BIN);
+}
+
+TEST(FileRefusalPaths, NullPathIsRefusedInBothFormats) {
+    testing::FirmwareBench hex(sim::FirmwareFormat::kHex);
+    ExpectRefusedUntouched(hex, nullptr, NYQ_FIRMWARE_HEX);
+    testing::FirmwareBench bin(sim::FirmwareFormat::kBinary);
+    ExpectRefusedUntouched(bin, nullptr, NYQ_FIRMWARE_BIN);
 }
 
 TEST(FileRefusalDevices, DeviceThatNeverEndsIsRefusedAtOnce) {

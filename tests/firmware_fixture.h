@@ -92,10 +92,14 @@ class FirmwareBench {
     // Runs NYQControl code 17 on `path`; true when it returned 1. Also notes the port's timeouts and
     // the watcher's `listening` flag as they were before the call.
     bool Download(const std::string& path, int fileFormat, bool withCallback = true) {
+        return Download(path.c_str(), fileFormat, withCallback);
+    }
+    // The same with the request's path as it stands, null included.
+    bool Download(const char* path, int fileFormat, bool withCallback = true) {
         timeoutsBefore = reader.sim.line->Timeouts();
         listeningBefore = reader.sim.Session().IsListening();
         reports.clear();
-        request.filePath = path.c_str();
+        request.filePath = path;
         request.fileFormat = fileFormat;
         request.progressCallback = withCallback ? &RecordProgress : nullptr;
         request.progressParam = reinterpret_cast<NYQParam>(&reports);
