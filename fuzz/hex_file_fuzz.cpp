@@ -12,9 +12,18 @@
 
 namespace {
 
+void RemoveFuzzFile();
+
 const std::string& FuzzFilePath() {
     static const std::string path = "/tmp/nyq_hex_file_fuzz." + std::to_string(getpid()) + ".hex";
+    // A run leaves no file behind; registered once the path exists, so it runs before the path goes.
+    static const int removal = std::atexit(RemoveFuzzFile);
+    static_cast<void>(removal);
     return path;
+}
+
+void RemoveFuzzFile() {
+    std::remove(FuzzFilePath().c_str());
 }
 
 }  // namespace
