@@ -175,6 +175,76 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"CloseInDataEvent", Stop::kClose, NYQ_EVENT_DATA}),
     testing::CaseName());
 
+// A readiness callback that waits for the very thread that is stopping the watcher (the host hands work
+// to that thread and waits for it): the stop does not wait for it for ever, but leaves the thread to
+// finish the callback alone, and that thread then ends without touching the session, which a close has
+// freed by then.
+class StopMeetsWaitingReadinessCallback : public WatchedSession,
+                                          public ::testing::WithParamInterface<Stop> {};
+
+// A callback of its own rather than the recorder: once it has said that it returns, it touches nothing
+// of the test's, so nothing depends on when the left thread really ends.
+struct WaitingCallback {
+    std::promise<void> entered;
+    std::shared_future<void> stopReturned;
+    std::promise<void> returning;
+    std::atomic<int> calls{0};
+
+    static void NYQ_CALLBACK Run(NYQHandle /*reader*/, int event, NYQParam param) {
+        auto* self = reinterpret_cast<WaitingCallback*>(param);  // NOLINT(performance-no-int-to-ptr)
+        if (self->calls.fetch_add(1) != 0 || event != NYQ_EVENT_STATUS) {
+            return;
+        }
+        self->entered.set_value();
+        self->stopReturned.wait_for(kPatience);
+        self->returning.set_value();
+    }
+};
+
+TEST_P(StopMeetsWaitingReadinessCallback, LeavesItToFinishAloneAndNoCallbackFollows) {
+    std::promise<void> stopReturned;
+    WaitingCallback waiting;
+    waiting.stopReturned = stopReturned.get_future().share();
+    ASSERT_EQ(NYQRegisterISR(sim.handle, &WaitingCallback::Run, reinterpret_cast<NYQParam>(&waiting)), 1);
+    ASSERT_EQ(waiting.entered.get_future().wait_for(kPatience), std::future_status::ready);
+
+    const NYQHandle handle = sim.handle;
+    auto stopped = std::async(std::launch::async, [&] {
+        if (GetParam() == Stop::kUnregister) {
+            NYQUnRegisterISR(handle);
+        } else {
+            EXPECT_EQ(NYQClose(handle), 1);
+        }
+    });
+    // Well before the callback would give up waiting on its own.
+    ASSERT_EQ(stopped.wait_for(kPatience / 2), std::future_status::ready)
+        << "the stop waits for a callback that waits for it";
+    if (GetParam() == Stop::kClose) {
+        sim.handle = nullptr;
+        EXPECT_FALSE(sim.line->IsOpen());
+    }
+    stopReturned.set_value();
+    ASSERT_EQ(waiting.returning.get_future().wait_for(kPatience), std::future_status::ready);
+    std::this_thread::sleep_for(kBlockedWindow);  // the left thread ends; a sanitizer sees what it touches
+    EXPECT_EQ(waiting.calls.load(), 1) << "a callback came after the stop";
+
+    if (GetParam() == Stop::kUnregister) {
+        // The session goes on: no lock was left behind, and a new registration starts a new watcher.
+        EXPECT_EQ(NYQGetStatus(sim.handle), 1);
+        ASSERT_EQ(Register(), 1);
+        EXPECT_TRUE(recorder.WaitForCount(NYQ_EVENT_STATUS, 1));
+        NYQUnRegisterISR(sim.handle);
+    }
+    EXPECT_EQ(waiting.calls.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopMeetsWaitingReadinessCallback,
+                         ::testing::Values(Stop::kUnregister, Stop::kClose),
+                         [](const ::testing::TestParamInfo<Stop>& info) {
+                             return info.param == Stop::kUnregister ? std::string("Unregister")
+                                                                    : std::string("Close");
+                         });
+
 // A call of another host thread while the watcher runs the data event is an ordinary call: it waits for
 // the port lock that the watcher holds, instead of using the port beside the callback.
 class OtherThreadDuringDataEvent : public WatchedSession, public ::testing::WithParamInterface<bool> {};

@@ -85,8 +85,8 @@ class Mutex {
     virtual void Unlock() = 0;
 };
 
-// A thread started by Platform::StartThread. Destroying the object without Join() detaches nothing:
-// the owner joins before it destroys.
+// A thread started by Platform::StartThread. Destroying the object joins the thread unless it was
+// detached.
 class Thread {
   public:
     Thread() = default;
@@ -96,6 +96,9 @@ class Thread {
 
     // Waits until the thread's entry has returned.
     virtual void Join() = 0;
+    // Lets the thread run to the end of its entry on its own: Join then returns at once and the object
+    // may be destroyed while the thread still runs. The entry must not need the object.
+    virtual void Detach() = 0;
     // The id that Platform::CurrentThreadId returns on this thread.
     virtual uint64_t Id() const = 0;
 };

@@ -6,6 +6,15 @@
 // stopping thread holds none of the session's locks meanwhile, so a callback that is running may still
 // call into the session and come back; and the watcher never takes the lock that serialises start and
 // stop, so the wait always ends once the watcher's current step has.
+//
+// A readiness callback is the one step that may not end: the host's code may wait there for the very
+// thread that is stopping the watcher. The stop waits for it only a short while and then leaves the
+// thread to finish the callback alone. The watcher holds none of the session's locks in that callback,
+// and when it comes back it sees the stop and ends without touching the session, which may be gone by
+// then: everything it still reads lives in the WatcherControl that the thread holds a share of.
+#include <memory>
+#include <new>
+
 #include "session/nyq_session.h"
 #include "session/reader_open.h"
 
@@ -26,7 +35,24 @@ constexpr int kProbeReceiveTotalTimeout = 400;
 // No reading of the readiness yet: every real value differs, so the first cycle always reports.
 constexpr int kNoReadinessReported = -1;
 
+// How long a stop waits for a readiness callback that is running before it leaves the thread to finish
+// it alone.
+constexpr uint32_t kReadinessCallbackWaitMs = 500;
+
+// What the watcher thread receives at its start.
+struct WatcherStart {
+    CNYQ* session;
+    std::shared_ptr<WatcherControl> control;
+};
+
 }  // namespace
+
+struct WatcherControl {
+    std::atomic<bool> stopRequested{false};
+    // Held by the watcher while it runs a readiness callback: a stop that cannot take it in time leaves
+    // the thread alone.
+    std::unique_ptr<platform::Mutex> readinessCallbackLock;
+};
 
 bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
     if (cardCallback == nullptr || !comSession.IsOpen() || !notifyLock) {
@@ -41,16 +67,30 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
     }
     bool started = false;
     if (callback.load() == nullptr) {
-        // Everything the watcher reads is in place before it runs: the platform starts threads at once.
-        stopRequested = false;
-        callbackParam = param;
-        callback = cardCallback;
-        listening = true;
-        notifyThread = platform.StartThread(&CNYQ::NotifyThreadEntry, this);
-        started = notifyThread != nullptr;
-        if (!started) {
-            callback = nullptr;
-            listening = false;
+        std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{this, nullptr});
+        std::shared_ptr<WatcherControl> control;
+        try {
+            control = std::make_shared<WatcherControl>();
+            control->readinessCallbackLock = platform.NewMutex();
+        } catch (const std::bad_alloc&) {
+            control.reset();
+        }
+        if (start && control && control->readinessCallbackLock) {
+            // Everything the watcher reads is in place before it runs: the platform starts threads at once.
+            start->control = control;
+            watcherControl = control;
+            callbackParam = param;
+            callback = cardCallback;
+            listening = true;
+            notifyThread = platform.StartThread(&CNYQ::NotifyThreadEntry, start.get());
+            started = notifyThread != nullptr;
+            if (started) {
+                (void)start.release();  // the thread owns it now
+            } else {
+                callback = nullptr;
+                listening = false;
+                watcherControl.reset();
+            }
         }
     }
     notifyLock->Unlock();
@@ -66,9 +106,21 @@ void CNYQ::StopNotify() {
         return;
     }
     if (callback.load() != nullptr) {
-        stopRequested = true;
-        notifyThread->Join();
+        // Set before the lock is tried: a watcher that comes back from its readiness callback sees it
+        // and ends without another look at the session.
+        watcherControl->stopRequested = true;
+        platform::Mutex& readinessCallback = *watcherControl->readinessCallbackLock;
+        const bool leaveAlone = !readinessCallback.Lock(kReadinessCallbackWaitMs);
+        if (!leaveAlone) {
+            readinessCallback.Unlock();
+        }
+        if (leaveAlone) {
+            notifyThread->Detach();
+        } else {
+            notifyThread->Join();
+        }
         notifyThread.reset();
+        watcherControl.reset();
         notifyThreadId = 0;
         callback = nullptr;
         inCallback = false;
@@ -77,33 +129,38 @@ void CNYQ::StopNotify() {
     notifyLock->Unlock();
 }
 
-void CNYQ::NotifyThreadEntry(void* session) {
-    static_cast<CNYQ*>(session)->NotifyLoop();
+void CNYQ::NotifyThreadEntry(void* start) {
+    std::unique_ptr<WatcherStart> owned(static_cast<WatcherStart*>(start));
+    // The thread's own share: it keeps the control alive after the session has let go of it.
+    const std::shared_ptr<WatcherControl> control = std::move(owned->control);
+    CNYQ* session = owned->session;
+    owned.reset();
+    session->NotifyLoop(*control);
 }
 
-void CNYQ::NotifyLoop() {
+void CNYQ::NotifyLoop(WatcherControl& control) {
     // Set before the first callback, so that calls from inside it are known as such.
     notifyThreadId = platform.CurrentThreadId();
     int reportedReadiness = kNoReadinessReported;
-    while (!stopRequested.load()) {
-        ProbeForReaderByte();
-        if (!PauseWatcher(kHalfCycleMs)) {
+    while (!control.stopRequested.load()) {
+        ProbeForReaderByte(control);
+        if (!PauseWatcher(control, kHalfCycleMs)) {
             return;
         }
         const int readiness = IsReady(true);
         if (readiness != reportedReadiness) {
             reportedReadiness = readiness;
-            if (!NotifyHost(NYQ_EVENT_STATUS)) {
-                return;
+            if (!NotifyHost(control, NYQ_EVENT_STATUS)) {
+                return;  // and, when the stop left the thread alone, without another look at the session
             }
         }
-        if (!PauseWatcher(kHalfCycleMs)) {
+        if (!PauseWatcher(control, kHalfCycleMs)) {
             return;
         }
     }
 }
 
-void CNYQ::ProbeForReaderByte() {
+void CNYQ::ProbeForReaderByte(WatcherControl& control) {
     if (!listening.load() || portReconfigured.load() || !portLock->Lock(kQuickLockWaitMs)) {
         return;
     }
@@ -116,7 +173,7 @@ void CNYQ::ProbeForReaderByte() {
         }
         if (lookAheadValid.load() && lookAheadByte == kStx) {
             inCallback = true;
-            NotifyHost(NYQ_EVENT_DATA);
+            NotifyHost(control, NYQ_EVENT_DATA);
             inCallback = false;
         }
     }
@@ -145,22 +202,42 @@ void CNYQ::ReadAheadOneByte() {
     }
 }
 
-bool CNYQ::NotifyHost(int event) {
-    if (stopRequested.load()) {
+bool CNYQ::NotifyHost(WatcherControl& control, int event) {
+    const CardEventCallback host = callback.load();
+    const NYQParam param = callbackParam;
+    const NYQHandle handle = ToHandle(this);
+    if (event != NYQ_EVENT_STATUS) {
+        // The data event runs with the port lock held, and a stop waits for it to return.
+        if (control.stopRequested.load()) {
+            return false;
+        }
+        if (host != nullptr) {
+            host(handle, event, param);
+        }
+        return true;
+    }
+    platform::Mutex& readinessCallback = *control.readinessCallbackLock;
+    if (!readinessCallback.Lock(platform::kWaitForever)) {
         return false;
     }
-    const CardEventCallback host = callback.load();
-    if (host != nullptr) {
-        host(ToHandle(this), event, callbackParam);
+    if (control.stopRequested.load()) {
+        readinessCallback.Unlock();
+        return false;
     }
-    return true;
+    if (host != nullptr) {
+        host(handle, event, param);
+    }
+    // After a stop the session may be gone: the watcher ends without touching it again.
+    const bool stopped = control.stopRequested.load();
+    readinessCallback.Unlock();
+    return !stopped;
 }
 
-bool CNYQ::PauseWatcher(uint32_t ms) {
+bool CNYQ::PauseWatcher(WatcherControl& control, uint32_t ms) {
     platform::Clock& clock = platform.GetClock();
     const uint64_t end = clock.NowMs() + ms;
     for (;;) {
-        if (stopRequested.load()) {
+        if (control.stopRequested.load()) {
             return false;
         }
         const uint64_t now = clock.NowMs();

@@ -50,8 +50,7 @@ CNYQ::CNYQ(platform::Platform& platform)
       callbackParam(0),
       ctsOverride(0),
       notifyThreadId(0),
-      progressThreadId(0),
-      stopRequested(false) {}
+      progressThreadId(0) {}
 
 CNYQ::~CNYQ() = default;
 

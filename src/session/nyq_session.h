@@ -14,6 +14,9 @@
 
 namespace nyq {
 
+// What a watcher thread shares with the session that stops it (defined with the watcher).
+struct WatcherControl;
+
 // Fixed waits of the session, in milliseconds.
 constexpr uint32_t kSettleAfterOpenMs = 1500;   // after RTS is raised at open, and before the port closes
 constexpr uint32_t kRtsLowMs = 50;              // RTS held low in a reset
@@ -85,17 +88,19 @@ class CNYQ {
     platform::Platform& Platform() { return platform; }
 
   private:
-    static void NotifyThreadEntry(void* session);
-    void NotifyLoop();
+    static void NotifyThreadEntry(void* start);
+    // Returns without touching the session again once a stop has left it to finish on its own.
+    void NotifyLoop(WatcherControl& control);
     // One look at the port for a byte the reader sent on its own, and the data event it may raise.
-    void ProbeForReaderByte();
+    void ProbeForReaderByte(WatcherControl& control);
     // Reads at most one byte into the look-ahead buffer with the probe's short timeouts, and puts the
     // host's timeouts back.
     void ReadAheadOneByte();
-    // Calls the host's callback unless the watcher is being stopped; false once it is.
-    bool NotifyHost(int event);
+    // Calls the host's callback unless the watcher is being stopped; false once it is, and false
+    // after a readiness callback that a stop has stopped waiting for.
+    bool NotifyHost(WatcherControl& control, int event);
     // Sleeps `ms` in short steps so that a stop is seen soon; false once the watcher is being stopped.
-    bool PauseWatcher(uint32_t ms);
+    bool PauseWatcher(WatcherControl& control, uint32_t ms);
 
     platform::Platform& platform;
 
@@ -118,8 +123,9 @@ class CNYQ {
     std::atomic<uint64_t> progressThreadId;
     // Serialises registration and its end; never taken by the watcher, so a stop may wait for it.
     std::unique_ptr<platform::Mutex> notifyLock;
-    // Tells the watcher to end; it checks before every callback and between its steps.
-    std::atomic<bool> stopRequested;
+    // Shared with the running watcher: tells it to end, and lets a stop leave it a readiness callback to
+    // finish alone.
+    std::shared_ptr<WatcherControl> watcherControl;
 };
 
 }  // namespace nyq

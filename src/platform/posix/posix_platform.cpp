@@ -66,6 +66,11 @@ class PosixThread final : public Thread {
             thread.join();
         }
     }
+    void Detach() override {
+        if (thread.joinable()) {
+            thread.detach();
+        }
+    }
     uint64_t Id() const override { return id; }
 
   private:

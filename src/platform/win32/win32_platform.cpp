@@ -30,7 +30,6 @@ static_assert(kWaitForever == win32::kInfinite, "the platform's endless wait is 
 
 class Win32Thread final : public Thread {
   public:
-    Win32Thread(ThreadEntry entry, void* argument) : entry(entry), argument(argument) {}
     ~Win32Thread() override {
         if (handle != nullptr) {
             Join();
@@ -38,10 +37,19 @@ class Win32Thread final : public Thread {
         }
     }
 
-    // Starts the thread once the object is in place, since the new thread reads it.
-    bool Start() {
-        handle = win32::CreateThread(nullptr, 0, &Run, this, 0, &id);
-        return handle != nullptr;
+    // The new thread gets its entry and argument in a block of its own, so that it never needs this
+    // object, which a detach may destroy before the thread has even begun.
+    bool Start(ThreadEntry entry, void* argument) {
+        auto* start = new (std::nothrow) StartBlock{entry, argument};
+        if (start == nullptr) {
+            return false;
+        }
+        handle = win32::CreateThread(nullptr, 0, &Run, start, 0, &id);
+        if (handle == nullptr) {
+            delete start;
+            return false;
+        }
+        return true;
     }
     void Join() override {
         // A thread that waited for its own end would wait forever.
@@ -50,17 +58,22 @@ class Win32Thread final : public Thread {
             joined = true;
         }
     }
+    void Detach() override { joined = true; }
     uint64_t Id() const override { return id; }
 
   private:
-    static win32::DWORD __stdcall Run(void* self) {
-        auto* thread = static_cast<Win32Thread*>(self);
-        thread->entry(thread->argument);
+    struct StartBlock {
+        ThreadEntry entry;
+        void* argument;
+    };
+
+    static win32::DWORD __stdcall Run(void* block) {
+        const StartBlock start = *static_cast<StartBlock*>(block);
+        delete static_cast<StartBlock*>(block);
+        start.entry(start.argument);
         return 0;
     }
 
-    ThreadEntry entry;
-    void* argument;
     win32::HANDLE handle = nullptr;
     win32::DWORD id = 0;
     bool joined = false;
@@ -91,8 +104,8 @@ class Win32Platform final : public Platform {
     }
 
     std::unique_ptr<Thread> StartThread(ThreadEntry entry, void* argument) override {
-        std::unique_ptr<Win32Thread> thread(new (std::nothrow) Win32Thread(entry, argument));
-        if (!thread || !thread->Start()) {
+        std::unique_ptr<Win32Thread> thread(new (std::nothrow) Win32Thread());
+        if (!thread || !thread->Start(entry, argument)) {
             return nullptr;
         }
         return thread;
