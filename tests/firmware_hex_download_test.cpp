@@ -157,6 +157,18 @@ TEST_F(HexDownload, RestartAfterTheThirdRecordReportsFifteenAndSendsTheFileAgain
     EXPECT_EQ(bench.Sent(), expected);
 }
 
+TEST_F(HexDownload, RunsWithoutAReadinessTest) {
+    const std::string text = FileOf(5);
+    const std::string path = bench.WriteFile("cts-off.hex", text);
+    bench.reader.sim.line->SetCts(false);
+    const bool done = bench.Download(path, NYQ_FIRMWARE_HEX);
+    bench.reader.sim.line->SetCts(true);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(bench.Sent(), WireBytesOf(text));
+    EXPECT_EQ(bench.Error(), NYQ_OK);
+    bench.ExpectSessionAsBefore();
+}
+
 TEST_F(HexDownload, NullProgressCallbackDownloadsTheSame) {
     const std::string text = FileOf(5);
     const std::string path = bench.WriteFile("quiet.hex", text);
