@@ -2,8 +2,11 @@
 
 #include <utility>
 
+#include "answer_frame.h"
+#include "firmware/binary_image.h"
 #include "firmware/firmware_build_settings.h"
 #include "firmware/hex_record.h"
+#include "protocol/frame.h"
 
 namespace nyq::sim {
 namespace {
@@ -11,10 +14,8 @@ namespace {
 constexpr size_t kHexHeaderCharacters = 3;  // ':' and the two digits of the byte count
 constexpr size_t kHexFrameCharacters = 11;  // what a HEX record holds besides its data digits
 
-std::vector<uint8_t> StatusAnswer(uint8_t high, uint8_t low) {
-    std::vector<uint8_t> answer{0x02, 0x00, 0x02, high, low, 0x00};
-    answer[5] = static_cast<uint8_t>(answer[0] ^ answer[1] ^ answer[2] ^ answer[3] ^ answer[4]);
-    return answer;
+std::vector<uint8_t> AcceptedAnswer() {
+    return StatusAnswer(protocol::kStatusAcceptedHigh, protocol::kStatusAcceptedLow);
 }
 
 void Append(std::vector<uint8_t>* out, const std::vector<uint8_t>& bytes) {
@@ -24,20 +25,20 @@ void Append(std::vector<uint8_t>* out, const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> ReplyBytes(Reply reply) {
     switch (reply) {
         case Reply::kTaken:
-            return StatusAnswer(0x90, 0x00);
+            return AcceptedAnswer();
         case Reply::kRestart15:
-            return StatusAnswer(0x97, 0x15);
+            return StatusAnswer(protocol::kStatusRestartHigh, protocol::kStatusRestartLowA);
         case Reply::kRestart16:
-            return StatusAnswer(0x97, 0x16);
+            return StatusAnswer(protocol::kStatusRestartHigh, protocol::kStatusRestartLowB);
         case Reply::kWrongLrc: {
-            std::vector<uint8_t> answer = StatusAnswer(0x90, 0x00);
+            std::vector<uint8_t> answer = AcceptedAnswer();
             answer.back() ^= 0x01;
             return answer;
         }
         case Reply::kOtherStatus:
             return StatusAnswer(0x6A, 0x80);
         case Reply::kShort: {
-            std::vector<uint8_t> answer = StatusAnswer(0x90, 0x00);
+            std::vector<uint8_t> answer = AcceptedAnswer();
             answer.resize(3);
             return answer;
         }
@@ -126,7 +127,7 @@ std::vector<uint8_t> FirmwareReceiver::OnStart(bool* entered) {
             answer.back() ^= 0x01;
             break;
     }
-    *entered = startFault == StartFault::kNone && startHigh == 0x90 && startLow == 0x00;
+    *entered = startFault == StartFault::kNone && protocol::IsStatusAccepted(startHigh, startLow);
     return answer;
 }
 
@@ -153,7 +154,7 @@ size_t FirmwareReceiver::NextRecordLengthLocked() {
             return 0;
         }
         if (format == FirmwareFormat::kBinary) {
-            const size_t length = static_cast<uint8_t>(pending[0] ^ mask);
+            const size_t length = firmware::BinaryRecordLength(pending[0], mask);
             if (length != 0) {
                 return length;
             }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "answer_frame.h"
 #include "protocol/command_table.h"
 #include "protocol/frame.h"
 
@@ -17,21 +18,6 @@ using protocol::kStx;
 
 constexpr uint8_t kWrongStartByte = 0x03;
 constexpr size_t kVariableDefaultDataSize = 4;
-
-// STX, the 16-bit length, the data and the LRC.
-std::vector<uint8_t> FrameAnswer(const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> answer(kAnswerHeaderSize + data.size() + kLrcSize);
-    answer[0] = kStx;
-    answer[1] = static_cast<uint8_t>(data.size() >> 8);
-    answer[2] = static_cast<uint8_t>(data.size() & 0xFF);
-    std::copy(data.begin(), data.end(), answer.begin() + kAnswerHeaderSize);
-    protocol::SealFrame(&answer);
-    return answer;
-}
-
-std::vector<uint8_t> StatusAnswer(uint8_t high, uint8_t low) {
-    return FrameAnswer({high, low});
-}
 
 std::vector<uint8_t> CountingBytes(uint8_t first, size_t count) {
     std::vector<uint8_t> bytes(count);
@@ -256,7 +242,7 @@ std::vector<uint8_t> ReaderEmulator::AnswerDataLocked(const ReceivedCommand& com
         return CountingBytes(command.command, kVariableDefaultDataSize);
     }
     if (fixedLength == protocol::kStatusAnswerSize) {
-        return {kStatusOkHigh, kStatusOkLow};
+        return {protocol::kStatusAcceptedHigh, protocol::kStatusAcceptedLow};
     }
     return CountingBytes(command.command, fixedLength - kAnswerHeaderSize - kLrcSize);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "download_mode.h"
+#include "protocol/command_table.h"
 #include "reader_side.h"
 #include "sim_serial_line.h"
 
@@ -46,8 +47,6 @@ struct ReceivedCommand {
 };
 
 // Status values of the emulator's own status answers (two data bytes of a 6-byte answer).
-constexpr uint8_t kStatusOkHigh = 0x90;
-constexpr uint8_t kStatusOkLow = 0x00;
 constexpr uint8_t kStatusWrongLengthHigh = 0x67;  // a configuration word that is not 128 bytes
 constexpr uint8_t kStatusWrongLengthLow = 0x00;
 constexpr uint8_t kStatusUnknownHigh = 0x6D;  // a command byte the reader does not know
@@ -57,7 +56,7 @@ constexpr uint8_t kStatusNoDownloadLow = 0x15;
 
 class ReaderEmulator final : public ReaderSide {
   public:
-    using ConfigWordBytes = std::array<uint8_t, 128>;
+    using ConfigWordBytes = std::array<uint8_t, protocol::kConfigWordSize>;
 
     // A gap longer than the line's 500 ms interval timeout, so that a split answer is read in two pieces.
     static constexpr uint64_t kDefaultSplitGapUs = 1000000;
