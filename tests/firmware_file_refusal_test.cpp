@@ -13,6 +13,7 @@
 #include "firmware/hex_file_check.h"
 #include "firmware/hex_token_reader.h"
 #include "firmware_fixture.h"
+#include "support/case_names.h"
 
 namespace nyq {
 namespace {
@@ -116,10 +117,7 @@ TEST_P(HexFileRefusal, IsRefusedForItsReasonBeforeAnythingIsSent) {
     ExpectRefusedUntouched(bench, path, NYQ_FIRMWARE_HEX);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, HexFileRefusal, ::testing::ValuesIn(HexRefusals()),
-                         [](const ::testing::TestParamInfo<HexRefusal>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Rules, HexFileRefusal, ::testing::ValuesIn(HexRefusals()), testing::CaseName());
 
 TEST(HexFileCheck, CountsEveryRecordAndBothMarkers) {
     sim::HexFirmwareOptions options;
@@ -227,10 +225,7 @@ TEST_P(BinFileRefusal, IsRefusedForItsReasonBeforeAnythingIsSent) {
     ExpectRefusedUntouched(bench, path, NYQ_FIRMWARE_BIN);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, BinFileRefusal, ::testing::ValuesIn(BinRefusals()),
-                         [](const ::testing::TestParamInfo<BinRefusal>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Rules, BinFileRefusal, ::testing::ValuesIn(BinRefusals()), testing::CaseName());
 
 TEST(BinFileRefusalPaths, MissingPathAndFolderCountAsEmptyFiles) {
     testing::FirmwareBench bench(sim::FirmwareFormat::kBinary);

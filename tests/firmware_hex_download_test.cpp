@@ -8,6 +8,7 @@
 
 #include "firmware/firmware_download.h"
 #include "firmware_fixture.h"
+#include "support/case_names.h"
 
 namespace nyq {
 namespace {
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            Reply::kWrongLrc, Reply::kTaken},
                                           false},
                       AcknowledgementCase{"Dropped", {}, false}),
-    [](const ::testing::TestParamInfo<AcknowledgementCase>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(HexDownload, UnansweredRecordWaitsFourReadsUnderTheRecordTimeouts) {
     const std::string path = bench.WriteFile("silent.hex", FileOf(4));

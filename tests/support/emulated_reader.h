@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "reader_emulator.h"
+#include "support/case_names.h"
 #include "support/sim_session.h"
 
 namespace nyq::testing {
@@ -70,20 +69,6 @@ template <typename Case>
 class EmulatedReaderTest : public ::testing::TestWithParam<Case> {
   protected:
     EmulatedReader reader;
-};
-
-// Names a case after its `what`, in letters and digits only.
-struct NameFromWhat {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        std::string name;
-        for (const char* c = info.param.what; *c != '\0'; ++c) {
-            if (std::isalnum(static_cast<unsigned char>(*c)) != 0) {
-                name += *c;
-            }
-        }
-        return name;
-    }
 };
 
 }  // namespace nyq::testing

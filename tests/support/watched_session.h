@@ -5,21 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "support/card_event_recorder.h"
+#include "support/case_names.h"
 #include "support/sim_session.h"
 
 namespace nyq::testing {
-
-// Names the cases of a table of parameters after their `name` field.
-struct CaseName {
-    template <typename Info>
-    std::string operator()(const Info& info) const {
-        return info.param.name;
-    }
-};
 
 class WatchedSession : public ::testing::Test {
   protected:
