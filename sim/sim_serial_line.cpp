@@ -32,12 +32,8 @@ SimSerialLine::SimSerialLine(VirtualClock* virtualClock) : virtualClock(virtualC
 
 SimSerialLine::~SimSerialLine() = default;
 
-uint64_t SimSerialLine::NowUsLocked() const {
-    return virtualClock != nullptr ? virtualClock->NowUs() : SteadyNowUs();
-}
-
 uint64_t SimSerialLine::NowUs() const {
-    return NowUsLocked();
+    return virtualClock != nullptr ? virtualClock->NowUs() : SteadyNowUs();
 }
 
 uint64_t SimSerialLine::ByteTimeUs() const {
@@ -83,7 +79,7 @@ void SimSerialLine::SetReaderSide(ReaderSide* side) {
 void SimSerialLine::SendToHost(const uint8_t* data, size_t length, uint64_t atUs) {
     {
         std::lock_guard<std::mutex> guard(mutex);
-        uint64_t at = std::max(atUs, NowUsLocked());
+        uint64_t at = std::max(atUs, NowUs());
         const uint64_t byteTime = ByteTimeUs();
         if (byteTime != 0) {
             at = std::max(at, toHostBusyUntilUs);
@@ -240,7 +236,7 @@ bool SimSerialLine::Purge(uint32_t flags) {
     ++purgeCount;
     if ((flags & platform::kPurgeRxClear) != 0) {
         // Bytes still on the wire are not in the queue yet and survive the purge.
-        const uint64_t now = NowUsLocked();
+        const uint64_t now = NowUs();
         while (!forHost.empty() && forHost.front().availableUs <= now) {
             forHost.pop_front();
         }
@@ -277,7 +273,7 @@ bool SimSerialLine::EscapeFunction(platform::LineFunction function) {
         side = readerSide;
         rtsNow = rts;
         dtrNow = dtr;
-        at = NowUsLocked();
+        at = NowUs();
     }
     if (side != nullptr) {
         side->OnHostLines(*this, rtsNow, dtrNow, at);
@@ -302,12 +298,12 @@ bool SimSerialLine::Read(void* buffer, uint32_t length, uint32_t* transferred) {
         return false;
     }
     auto* out = static_cast<uint8_t*>(buffer);
-    const uint64_t startUs = NowUsLocked();
+    const uint64_t startUs = NowUs();
     const platform::ReadTimer timer(timeouts, length, startUs / 1000);
     uint32_t got = 0;
     uint64_t lastByteUs = startUs;
     for (;;) {
-        const uint64_t now = NowUsLocked();
+        const uint64_t now = NowUs();
         while (got < length && !forHost.empty() && forHost.front().availableUs <= now) {
             out[got++] = forHost.front().value;
             lastByteUs = std::max(forHost.front().availableUs, startUs);
@@ -345,7 +341,7 @@ bool SimSerialLine::Write(const void* data, uint32_t length, uint32_t* transferr
             accepted = std::min(accepted, static_cast<uint32_t>(faults.writeLimit));
         }
         const uint64_t byteTime = ByteTimeUs();
-        const uint64_t now = NowUsLocked();
+        const uint64_t now = NowUs();
         if (byteTime != 0) {
             // Only what fits in the write timeout goes out.
             const uint64_t total = static_cast<uint64_t>(timeouts.writeTotalTimeoutMultiplier) * length +

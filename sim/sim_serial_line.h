@@ -98,7 +98,6 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
         uint64_t availableUs;
     };
 
-    uint64_t NowUsLocked() const;
     uint64_t ByteTimeUs() const;
     // Waits until `us` or until new bytes are queued; in virtual time, moves the clock to `us`.
     void WaitUntilUs(std::unique_lock<std::mutex>& lock, uint64_t us);

@@ -12,8 +12,7 @@ void VirtualClock::SleepMs(uint32_t ms) {
     const uint64_t durationUs = static_cast<uint64_t>(ms) * 1000;
     if (Drives()) {
         std::lock_guard<std::mutex> guard(mutex);
-        nowUs.fetch_add(durationUs);
-        moved.notify_all();
+        MoveToLocked(nowUs.load() + durationUs);
         return;
     }
     SleepPaced(durationUs);
@@ -70,8 +69,9 @@ void VirtualClock::SleepPaced(uint64_t durationUs) {
 }
 
 void VirtualClock::MoveToLocked(uint64_t us) {
-    uint64_t current = nowUs.load();
-    while (current < us && !nowUs.compare_exchange_weak(current, us)) {
+    // Time only changes with `mutex` held, so no other change can come between the test and the store.
+    if (us > nowUs.load()) {
+        nowUs.store(us);
     }
     moved.notify_all();
 }
