@@ -3,32 +3,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/held_lock.h"
 #include "protocol/command_table.h"
 #include "protocol/frame.h"
 
 namespace nyq::firmware {
 namespace {
 
+// Answers to the start command and acknowledgements of records are all status answers.
+constexpr int kStatusAnswerLength = static_cast<int>(protocol::kStatusAnswerSize);
 constexpr size_t kStatusHighOffset = protocol::kAnswerDataOffset;
 constexpr size_t kStatusLowOffset = protocol::kAnswerDataOffset + 1;
-
-// Holds the port lock for one short use of the port outside the transfer.
-class ShortPortUse {
-  public:
-    explicit ShortPortUse(platform::Mutex* portLock)
-        : portLock(portLock), held(portLock != nullptr && portLock->Lock(platform::kWaitForever)) {}
-    ShortPortUse(const ShortPortUse&) = delete;
-    ShortPortUse& operator=(const ShortPortUse&) = delete;
-    ~ShortPortUse() {
-        if (held) {
-            portLock->Unlock();
-        }
-    }
-
-  private:
-    platform::Mutex* portLock;
-    bool held;
-};
 
 }  // namespace
 
@@ -40,7 +25,7 @@ FirmwareDownload::FirmwareDownload(CNYQ& session, CComSession& comSession, platf
       listening(listening),
       progress(session, request.progressCallback, request.progressParam),
       wasListening(listening.load()) {
-    const ShortPortUse use(portLock);
+    const platform::HeldLock use(portLock, platform::kWaitForever);
     timeoutsSaved = comSession.GetTimeouts(&savedSendTimeout, &savedSendTotalTimeout, &savedReceiveTimeout,
                                            &savedReceiveTotalTimeout);
 }
@@ -179,7 +164,7 @@ bool FirmwareDownload::End(bool succeeded) {
     }
     {
         // Timeouts that could not be read at the start come back as those of a freshly opened session.
-        const ShortPortUse use(lockHeld ? nullptr : portLock);
+        const platform::HeldLock use(lockHeld ? nullptr : portLock, platform::kWaitForever);
         if (timeoutsSaved) {
             comSession.SetTimeouts(savedSendTimeout, savedSendTotalTimeout, savedReceiveTimeout,
                                    savedReceiveTotalTimeout);

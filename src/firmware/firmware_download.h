@@ -29,9 +29,6 @@ constexpr int kAcknowledgementAttempts = 4;
 // this many restarts in one download the download gives up.
 constexpr int kMaxRestarts = 100;
 
-// Answers to the start command and acknowledgements of records are all status answers of 6 bytes.
-constexpr int kStatusAnswerLength = 6;
-
 class FirmwareDownload {
   public:
     // Remembers `listening` and saves the port's timeouts. The session's fields are those of the

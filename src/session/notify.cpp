@@ -98,8 +98,9 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
 }
 
 void CNYQ::StopNotify() {
-    // On the watcher thread (inside either callback) the stop would wait for its own end: refused.
-    if (!notifyLock || IsWatcherThread()) {
+    // On the watcher thread the stop would wait for its own end, and inside a progress report it would
+    // wait on a watcher that may wait for the download's locks: refused in both.
+    if (!notifyLock || IsInsideHostCallback()) {
         return;
     }
     if (!notifyLock->Lock(platform::kWaitForever)) {

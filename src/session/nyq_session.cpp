@@ -1,26 +1,11 @@
 #include "session/nyq_session.h"
 
+#include "platform/held_lock.h"
+
 namespace nyq {
 namespace {
 
-// Holds a lock taken with a time limit for the rest of a scope.
-class HeldLock {
-  public:
-    HeldLock(platform::Mutex* mutex, uint32_t timeoutMs)
-        : mutex(mutex), held(mutex != nullptr && mutex->Lock(timeoutMs)) {}
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    ~HeldLock() {
-        if (held) {
-            mutex->Unlock();
-        }
-    }
-    bool Held() const { return held; }
-
-  private:
-    platform::Mutex* mutex;
-    bool held;
-};
+using platform::HeldLock;
 
 // Holds a lock only when the caller does not hold it already by way of the data-event callback.
 class PortAccess {
@@ -118,9 +103,13 @@ bool CNYQ::IsInsideDataCallback() {
     return inCallback.load() && IsWatcherThread();
 }
 
+bool CNYQ::IsCurrentThread(const std::atomic<uint64_t>& thread) {
+    const uint64_t id = thread.load();
+    return id != 0 && platform.CurrentThreadId() == id;
+}
+
 bool CNYQ::IsWatcherThread() {
-    const uint64_t watcher = notifyThreadId.load();
-    return watcher != 0 && platform.CurrentThreadId() == watcher;
+    return IsCurrentThread(notifyThreadId);
 }
 
 void CNYQ::EnterProgressCallback() {
@@ -132,8 +121,7 @@ void CNYQ::LeaveProgressCallback() {
 }
 
 bool CNYQ::IsInsideProgressCallback() {
-    const uint64_t host = progressThreadId.load();
-    return host != 0 && platform.CurrentThreadId() == host;
+    return IsCurrentThread(progressThreadId);
 }
 
 int CNYQ::Write(const unsigned char* data, int length) {

@@ -64,7 +64,7 @@ class CNYQ {
     // a call on the watcher thread, or a thread that cannot be started.
     bool StartNotify(CardEventCallback cardCallback, NYQParam param);
     // Ends the watcher and returns once it is gone: no callback runs or follows, and it holds no lock.
-    // Does nothing on the watcher thread itself, which cannot wait for its own end.
+    // Does nothing inside a callback of the host (IsInsideHostCallback).
     void StopNotify();
 
     bool DownloadHexFirmware(const FirmwareRequest* request);
@@ -76,11 +76,14 @@ class CNYQ {
     bool IsInsideDataCallback();
     // True on the watcher thread, inside either callback.
     bool IsWatcherThread();
+    // True inside any callback of the host (on the watcher, or in a download's progress report), where
+    // ending the watcher or the session would pull them out from under the code that called the host.
+    bool IsInsideHostCallback() { return IsWatcherThread() || IsInsideProgressCallback(); }
 
     // Bracket the host's progress callback of a firmware download, which runs on the host's own thread
     // with the session's locks held. Closing the session or stopping the watcher from inside it would
     // pull the session out from under the download (or wait on a watcher that waits on those locks),
-    // so those calls ask IsInsideProgressCallback and are refused there.
+    // so those calls are refused there (IsInsideHostCallback).
     void EnterProgressCallback();
     void LeaveProgressCallback();
     bool IsInsideProgressCallback();
@@ -88,6 +91,8 @@ class CNYQ {
     platform::Platform& Platform() { return platform; }
 
   private:
+    // True when `thread` holds the id of the calling thread (0: none).
+    bool IsCurrentThread(const std::atomic<uint64_t>& thread);
     static void NotifyThreadEntry(void* start);
     // Returns without touching the session again once a stop has left it to finish on its own.
     void NotifyLoop(WatcherControl& control);

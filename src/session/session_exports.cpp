@@ -14,9 +14,8 @@ NYQHandle NYQ_API NYQOpen(const char* portName, int baudRate, int parity, int re
 
 int NYQ_API NYQClose(NYQHandle reader) {
     CNYQ* session = FromHandle(reader);
-    // A callback runs on the session's watcher, which can neither wait for its own end nor outlive
-    // the session: closing from there is refused.
-    if (session == nullptr || session->IsWatcherThread() || session->IsInsideProgressCallback()) {
+    // Closing from inside a callback would free the session under the code that called the host.
+    if (session == nullptr || session->IsInsideHostCallback()) {
         return 0;
     }
     session->Close();
@@ -103,7 +102,7 @@ int NYQ_API NYQRegisterISR(NYQHandle reader, CardEventCallback callback, NYQPara
 
 void NYQ_API NYQUnRegisterISR(NYQHandle reader) {
     CNYQ* session = FromHandle(reader);
-    if (session != nullptr && !session->IsInsideProgressCallback()) {
+    if (session != nullptr) {
         session->StopNotify();
     }
 }

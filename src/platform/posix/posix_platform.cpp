@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix_serial_device.h"
+#include "platform/posix/posix_timed_transfer.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define NYQ_UNDER_THREAD_SANITIZER 1
@@ -80,11 +81,8 @@ class PosixThread final : public Thread {
 
 class SteadyClock final : public Clock {
   public:
-    uint64_t NowMs() override {
-        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count());
-    }
+    // The clock the serial device counts its deadlines in.
+    uint64_t NowMs() override { return MonotonicMs(); }
     void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
