@@ -2,9 +2,21 @@
 // never interleave, and ends through one failure exit.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "session/nyq_session.h"
 
 namespace nyq::protocol {
+
+// One command and its answer: builds the frame of `command` with `length` bytes of `data`, sends it,
+// and accepts the answer into `answer` -- a fixed answer of `answerSize` bytes, or a variable one when
+// `answerSize` is kVariableAnswer, its first read made up to `attempts` times. True for a good answer.
+// A refusal records NYQ_ERR_NO_MEMORY or NYQ_ERR_BAD_RESPONSE as it stands for; the session's own
+// writes and reads record theirs.
+bool ExchangeCommand(CNYQ& session, uint8_t command, const uint8_t* data, size_t length, size_t answerSize,
+                     int attempts, std::vector<uint8_t>* answer);
 
 // Runs `step` (returning true on success) with the command lock held, waiting for it without a time
 // limit; records NYQ_ERR_GENERAL and runs nothing when the lock cannot be taken. The lock is released

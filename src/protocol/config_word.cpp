@@ -30,28 +30,13 @@ bool ReadyWithWord(CNYQ& session, const void* word) {
     return true;
 }
 
-// Sends `frame` and accepts a fixed answer of `answerSize` bytes into `answer`.
-bool Exchange(CNYQ& session, const std::vector<uint8_t>& frame, size_t answerSize, int attempts,
-              std::vector<uint8_t>* answer) {
-    if (!SendFrame(session, frame)) {
-        return false;
-    }
-    const AnswerCheck check = ReadFixedAnswer(session, answerSize, attempts, answer);
-    RecordAnswerFailure(session, check);
-    return check == AnswerCheck::kAccepted;
-}
-
 bool ReadWord(CNYQ& session, uint8_t* word) {
     if (!ReadyWithWord(session, word)) {
         return false;
     }
-    std::vector<uint8_t> frame;
-    if (!BuildCommandFrame(kReadConfigWordCommand, nullptr, 0, &frame)) {
-        session.SetError(NYQ_ERR_NO_MEMORY);
-        return false;
-    }
     std::vector<uint8_t> answer;
-    if (!Exchange(session, frame, kReadAnswerSize, kReadAnswerAttempts, &answer)) {
+    if (!ExchangeCommand(session, kReadConfigWordCommand, nullptr, 0, kReadAnswerSize, kReadAnswerAttempts,
+                         &answer)) {
         return false;
     }
     const auto first = answer.begin() + static_cast<std::ptrdiff_t>(kAnswerDataOffset);
@@ -63,13 +48,9 @@ bool WriteWord(CNYQ& session, const uint8_t* word) {
     if (!ReadyWithWord(session, word)) {
         return false;
     }
-    std::vector<uint8_t> frame;
-    if (!BuildCommandFrame(kWriteConfigWordCommand, word, kConfigWordSize, &frame)) {
-        session.SetError(NYQ_ERR_NO_MEMORY);
-        return false;
-    }
     std::vector<uint8_t> answer;
-    return Exchange(session, frame, kStatusAnswerSize, kWriteAnswerAttempts, &answer);
+    return ExchangeCommand(session, kWriteConfigWordCommand, word, kConfigWordSize, kStatusAnswerSize,
+                           kWriteAnswerAttempts, &answer);
 }
 
 }  // namespace

@@ -10,19 +10,6 @@
 namespace nyq::protocol {
 namespace {
 
-// A download request names its format; binary images go their own way, everything else is Intel HEX.
-bool RunFirmwareDownload(CNYQ& session, const uint8_t* input) {
-    if (input == nullptr) {
-        session.SetError(NYQ_ERR_BAD_PARAM);
-        return false;
-    }
-    const auto* request = reinterpret_cast<const FirmwareRequest*>(input);
-    if (request->fileFormat == NYQ_FIRMWARE_BIN) {
-        return session.DownloadBinFirmware(request);
-    }
-    return session.DownloadHexFirmware(request);
-}
-
 // The request data of a framed command: where it starts in `input` and how long it is. False when the
 // input breaks the command's rule.
 bool RequestData(const CommandEntry& entry, const uint8_t* input, const uint8_t** data, size_t* length) {
@@ -84,20 +71,9 @@ bool RunFramedCommand(CNYQ& session, uint32_t code, const uint8_t* input, uint8_
         session.SetError(NYQ_ERR_BAD_PARAM);
         return false;
     }
-    std::vector<uint8_t> frame;
-    if (!BuildCommandFrame(entry.commandByte, data, length, &frame)) {
-        session.SetError(NYQ_ERR_NO_MEMORY);
-        return false;
-    }
-    if (!SendFrame(session, frame)) {
-        return false;
-    }
     std::vector<uint8_t> answer;
-    const AnswerCheck check = entry.answerLength == kVariableAnswer
-                                  ? ReadVariableAnswer(session, entry.readAttempts, &answer)
-                                  : ReadFixedAnswer(session, entry.answerLength, entry.readAttempts, &answer);
-    if (check != AnswerCheck::kAccepted) {
-        RecordAnswerFailure(session, check);
+    if (!ExchangeCommand(session, entry.commandByte, data, length, entry.answerLength, entry.readAttempts,
+                         &answer)) {
         return false;
     }
     if (output != nullptr) {
@@ -112,7 +88,9 @@ bool RunControl(CNYQ& session, uint32_t code, const uint8_t* input, uint8_t* out
     // Neither a download nor a reset depends on CTS, and each leaves the code as it found it or as it
     // recorded it itself.
     if (code == kFirmwareDownloadCode) {
-        return WithCommandLock(session, [&] { return RunFirmwareDownload(session, input); });
+        // The HEX download hands a request for a binary image on, and refuses a missing request.
+        const auto* request = reinterpret_cast<const FirmwareRequest*>(input);
+        return WithCommandLock(session, [&] { return session.DownloadHexFirmware(request); });
     }
     if (code == kResetCode) {
         return WithCommandLock(session, [&] { return session.ResetReader(); });
