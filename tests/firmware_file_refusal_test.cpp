@@ -134,11 +134,10 @@ TEST(HexFileCheck, CountsEveryRecordAndBothMarkers) {
 }
 
 TEST(HexFileCheck, MarkerMatchIgnoresCountAndTypeButNeedsItsAddressAndDigits) {
-    std::vector<uint8_t> firstBytes;
-    std::vector<uint8_t> secondBytes;
-    for (size_t i = 0; i < firmware::kMarkerSize; ++i) {
-        (i < 16 ? firstBytes : secondBytes).push_back(firmware::MarkerByte(i));
-    }
+    const std::vector<uint8_t> marker = sim::FirmwareMarker();
+    const auto split = marker.begin() + firmware::kMarkerFirstPartSize;
+    const std::vector<uint8_t> firstBytes(marker.begin(), split);
+    const std::vector<uint8_t> secondBytes(split, marker.end());
     std::vector<uint8_t> longerSecond = secondBytes;
     longerSecond.insert(longerSecond.end(), {0xDE, 0xAD});
     struct Case {
@@ -189,11 +188,6 @@ struct BinRefusal {
     BinaryImageCheck check;
 };
 
-std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 std::vector<BinRefusal> BinRefusals() {
     const uint8_t mask = firmware::kImageMask;
     const std::vector<uint8_t> record = sim::BinaryRecord({1, 2, 3, 4, 5, 6, 7, 8}, mask);  // 10 bytes
@@ -202,12 +196,12 @@ std::vector<BinRefusal> BinRefusals() {
     return {
         {"NineBytes", std::vector<uint8_t>(record.begin(), record.end() - 1), BinaryImageCheck::kTooSmall},
         {"EmptyFile", {}, BinaryImageCheck::kTooSmall},
-        {"ZeroLength", Join(record, std::vector<uint8_t>(4, mask)), BinaryImageCheck::kZeroLength},
-        {"LastRecordPastTheEnd", Join(record, {static_cast<uint8_t>(mask ^ 0x20), 0, 0}),
+        {"ZeroLength", testing::Concat(record, std::vector<uint8_t>(4, mask)), BinaryImageCheck::kZeroLength},
+        {"LastRecordPastTheEnd", testing::Concat(record, {static_cast<uint8_t>(mask ^ 0x20), 0, 0}),
          BinaryImageCheck::kPastEnd},
-        {"TrailingBytes", Join(record, {static_cast<uint8_t>(mask ^ 0x02), 0x11}),
+        {"TrailingBytes", testing::Concat(record, {static_cast<uint8_t>(mask ^ 0x02), 0x11}),
          BinaryImageCheck::kBadChecksum},
-        {"BadSum", Join(record, badSum), BinaryImageCheck::kBadChecksum},
+        {"BadSum", testing::Concat(record, badSum), BinaryImageCheck::kBadChecksum},
     };
 }
 
