@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "protocol/frame.h"
 #include "support/scripted_reader.h"
 #include "support/watched_session.h"
 
@@ -16,7 +17,7 @@ namespace {
 using testing::WatchedSession;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t kStx = 0x02;
+using protocol::kStx;
 
 class NotifyEvents : public WatchedSession {};
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "protocol/frame.h"
 #include "support/scripted_reader.h"
 #include "support/watched_session.h"
 
@@ -19,7 +20,7 @@ namespace {
 using testing::WatchedSession;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t kStx = 0x02;
+using protocol::kStx;
 constexpr auto kPatience = std::chrono::seconds(10);
 // Long enough for a thread that is free to go on to have finished; only a blocked one is still there.
 constexpr auto kBlockedWindow = std::chrono::milliseconds(100);
