@@ -16,6 +16,8 @@
 #include "firmware_images.h"
 #include "firmware_receiver.h"
 #include "hex_text.h"
+#include "protocol/command_table.h"
+#include "protocol/frame.h"
 #include "simulated_reader.h"
 
 namespace nyq::tool {
@@ -23,7 +25,6 @@ namespace {
 
 constexpr unsigned kCodeFirmwareVersion = 0;  // a fixed answer of 4 data bytes
 constexpr unsigned kCodeEcho = 12;            // a data block in, a variable answer out
-constexpr unsigned kCodeFirmwareDownload = 17;
 
 // What the watcher thread reports, for the demo's own thread to wait on.
 struct EventLog {
@@ -56,7 +57,7 @@ bool ShowCommands(ToolContext& context, NYQHandle reader) {
                 FormatHexBytes(version.data(), version.size()).c_str());
 
     std::array<unsigned char, 5> block{0x00, 0x03, 0x11, 0x22, 0x33};
-    std::vector<unsigned char> answer(2 + 65535);
+    std::vector<unsigned char> answer(2 + protocol::kMaxDataLength);
     if (NYQControl(reader, kCodeEcho, block.data(), answer.data()) != 1) {
         context.ReportFailure(reader, "control 12");
         return false;
@@ -68,7 +69,7 @@ bool ShowCommands(ToolContext& context, NYQHandle reader) {
 }
 
 bool ShowConfigWord(ToolContext& context, NYQHandle reader) {
-    std::array<unsigned char, 128> word{};
+    std::array<unsigned char, protocol::kConfigWordSize> word{};
     if (NYQGetconfigureWordRS232(reader, word.data()) != 1) {
         context.ReportFailure(reader, "reading the configuration word");
         return false;
@@ -79,7 +80,7 @@ bool ShowConfigWord(ToolContext& context, NYQHandle reader) {
         context.ReportFailure(reader, "writing the configuration word");
         return false;
     }
-    std::array<unsigned char, 128> readBack{};
+    std::array<unsigned char, protocol::kConfigWordSize> readBack{};
     if (NYQGetconfigureWordRS232(reader, readBack.data()) != 1) {
         context.ReportFailure(reader, "reading the configuration word back");
         return false;
@@ -151,8 +152,8 @@ bool ShowFirmwareDownload(ToolContext& context, NYQHandle reader, SimulatedReade
     const std::string pathText = path.string();
     FirmwareRequest request{pathText.c_str(), NYQ_FIRMWARE_HEX, OnProgress,
                             reinterpret_cast<NYQParam>(&progress)};
-    const int result =
-        NYQControl(reader, kCodeFirmwareDownload, reinterpret_cast<unsigned char*>(&request), nullptr);
+    const int result = NYQControl(reader, protocol::kFirmwareDownloadCode,
+                                  reinterpret_cast<unsigned char*>(&request), nullptr);
     simulator.SetDownloadMode(nullptr);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

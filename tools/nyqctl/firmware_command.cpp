@@ -8,12 +8,12 @@
 
 #include "commands.h"
 #include "firmware_receiver.h"
+#include "protocol/command_table.h"
 #include "simulated_reader.h"
 
 namespace nyq::tool {
 namespace {
 
-constexpr unsigned kFirmwareDownloadCode = 17;
 constexpr size_t kBarWidth = 40;
 
 // Draws the bar on standard error: on a terminal one line that each report rewrites, elsewhere (a log)
@@ -86,8 +86,8 @@ int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
     request.fileFormat = options.binary ? NYQ_FIRMWARE_BIN : NYQ_FIRMWARE_HEX;
     request.progressCallback = &ProgressBar::OnReport;
     request.progressParam = reinterpret_cast<NYQParam>(&bar);
-    const bool done =
-        NYQControl(reader, kFirmwareDownloadCode, reinterpret_cast<unsigned char*>(&request), nullptr) == 1;
+    const bool done = NYQControl(reader, protocol::kFirmwareDownloadCode,
+                                 reinterpret_cast<unsigned char*>(&request), nullptr) == 1;
     bar.Finish();
     if (receiver) {
         context.Simulator()->SetDownloadMode(nullptr);

@@ -1,20 +1,9 @@
 #include "hex_text.h"
 
-#include <cctype>
+#include "firmware/hex_record.h"
 
 namespace nyq::tool {
 namespace {
-
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    const int lower = std::tolower(static_cast<unsigned char>(c));
-    if (lower >= 'a' && lower <= 'f') {
-        return lower - 'a' + 10;
-    }
-    return -1;
-}
 
 bool IsSeparator(char c) {
     return c == ' ' || c == ':' || c == ',' || c == '\t';
@@ -36,8 +25,8 @@ std::optional<std::vector<uint8_t>> ParseHexBytes(const std::string& text) {
         if (i + 1 >= text.size()) {
             return std::nullopt;
         }
-        const int high = DigitValue(text[i]);
-        const int low = DigitValue(text[i + 1]);
+        const int high = firmware::HexDigitValue(text[i]);
+        const int low = firmware::HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }
