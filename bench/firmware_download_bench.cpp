@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +14,9 @@
 #include "NYQLib.h"
 #include "firmware_images.h"
 #include "firmware_receiver.h"
+#include "process_cpu_time.h"
+#include "protocol/command_table.h"
+#include "protocol/frame.h"
 #include "reader_emulator.h"
 #include "session/reader_open.h"
 #include "sim_platform.h"
@@ -25,16 +27,13 @@ namespace {
 
 constexpr int kBaudRate = 115200;
 constexpr double kBitsPerByte = 10.0;  // start bit, 8 data bits, stop bit
-constexpr unsigned kFirmwareDownloadCode = 17;
-constexpr size_t kStartExchangeBytes = 5 + 6;  // the start command and its answer
-constexpr size_t kAcknowledgementBytes = 6;
+// The start command and its answer.
+constexpr size_t kStartExchangeBytes =
+    protocol::kCommandHeaderSize + protocol::kLrcSize + protocol::kStatusAnswerSize;
+constexpr size_t kAcknowledgementBytes = protocol::kStatusAnswerSize;
 
 double WireSeconds(size_t bytes) {
     return static_cast<double>(bytes) * kBitsPerByte / kBaudRate;
-}
-
-double ProcessCpuSeconds() {
-    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 // A reader with a firmware receiver on a modelled 115 200 baud line, and a session open on it.
@@ -62,7 +61,7 @@ class ModelledReader {
         request.filePath = path.c_str();
         request.fileFormat = fileFormat;
         const uint64_t startUs = clock.NowUs();
-        const bool done = NYQControl(handle, kFirmwareDownloadCode,
+        const bool done = NYQControl(handle, protocol::kFirmwareDownloadCode,
                                      reinterpret_cast<unsigned char*>(&request), nullptr) == 1;
         *modelledSeconds = static_cast<double>(clock.NowUs() - startUs) / 1e6;
         return done;
@@ -90,12 +89,12 @@ void RunDownloads(benchmark::State& state, sim::FirmwareFormat format, const std
     double cpu = 0.0;
     for (auto _ : state) {
         double once = 0.0;
-        const double cpuStart = ProcessCpuSeconds();
+        const double cpuStart = bench::ProcessCpuSeconds();
         if (!reader.Download(path, fileFormat, &once)) {
             state.SkipWithError("the download failed");
             return;
         }
-        cpu += ProcessCpuSeconds() - cpuStart;
+        cpu += bench::ProcessCpuSeconds() - cpuStart;
         modelled += once;
     }
     const auto iterations = static_cast<double>(state.iterations());

@@ -6,11 +6,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <thread>
 
 #include "NYQLib.h"
+#include "process_cpu_time.h"
 #include "session/reader_open.h"
 #include "sim_platform.h"
 #include "sim_serial_line.h"
@@ -22,10 +22,6 @@ constexpr auto kIdleStretch = std::chrono::seconds(1);
 
 void NYQ_CALLBACK CountEvent(NYQHandle /*reader*/, int /*event*/, NYQParam param) {
     reinterpret_cast<std::atomic<int>*>(param)->fetch_add(1);  // NOLINT(performance-no-int-to-ptr)
-}
-
-double ProcessCpuSeconds() {
-    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 void BM_IdleWatcherCpuShare(benchmark::State& state) {
@@ -46,11 +42,11 @@ void BM_IdleWatcherCpuShare(benchmark::State& state) {
     double cpuSeconds = 0;
     double wallSeconds = 0;
     for (auto _ : state) {
-        const double cpuBefore = ProcessCpuSeconds();
+        const double cpuBefore = bench::ProcessCpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(kIdleStretch);
         const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
-        cpuSeconds += ProcessCpuSeconds() - cpuBefore;
+        cpuSeconds += bench::ProcessCpuSeconds() - cpuBefore;
         wallSeconds += wall.count();
         state.SetIterationTime(wall.count());
     }
