@@ -7,6 +7,7 @@
 
 #include "export_checks.h"
 #include "peer_exchange.h"
+#include "pty_peer.h"
 #include "stopwatch.h"
 
 namespace nyq::wintest {
@@ -83,12 +84,12 @@ void CheckCardEvents(const LibraryExports& nyq, NYQHandle reader, bool ctsOn, Ch
     harness.Check(WaitForEvents(eventLog.statusEvents, 1),
                   "the callback reports readiness after registration");
 
-    harness.Check(ExchangeText(nyq, reader, "ring"), "bytes cross while the watcher runs");
+    harness.Check(ExchangeText(nyq, reader, kPeerRingText), "bytes cross while the watcher runs");
     harness.Check(WaitForEvents(eventLog.dataEvents, 1),
                   "a frame start sent by the reader raises the data event");
     unsigned char first = 0;
     int bytesRead = 0;
-    harness.Check(nyq.read(reader, &first, 1, &bytesRead) == 1 && first == 0x02,
+    harness.Check(nyq.read(reader, &first, 1, &bytesRead) == 1 && first == kPeerFrameStart,
                   "NYQRead then delivers the 02h that the watcher read ahead");
     const int dataEventsAfterRead = eventLog.dataEvents.load();
     platform::win32::Sleep(kQuietMs);
@@ -96,10 +97,10 @@ void CheckCardEvents(const LibraryExports& nyq, NYQHandle reader, bool ctsOn, Ch
                   "once the 02h is read, data events stop");
 
     eventLog.readInside = &nyq;
-    harness.Check(
-        ExchangeText(nyq, reader, "ring") && WaitForEvents(eventLog.dataEvents, dataEventsAfterRead + 1),
-        "the next frame start raises the data event again");
-    harness.Check(eventLog.byteReadInside.load() == 0x02,
+    harness.Check(ExchangeText(nyq, reader, kPeerRingText) &&
+                      WaitForEvents(eventLog.dataEvents, dataEventsAfterRead + 1),
+                  "the next frame start raises the data event again");
+    harness.Check(eventLog.byteReadInside.load() == kPeerFrameStart,
                   "NYQRead inside the data callback delivers the 02h");
     harness.Check(eventLog.statusInside.load() == 1,
                   "NYQGetStatus inside the data callback takes the port lock again and reports ready");

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "pty_peer.h"
+
 namespace nyq::wintest {
 namespace {
 
-constexpr unsigned char kAnswerMask = 0x20;
 constexpr int kLongestExchange = 512;
 
 }  // namespace
@@ -25,7 +26,7 @@ bool ExchangeWithPeer(const LibraryExports& nyq, NYQHandle reader, const unsigne
         received += count;
     }
     for (int i = 0; i < length; ++i) {
-        if (answer[i] != static_cast<unsigned char>(data[i] ^ kAnswerMask)) {
+        if (answer[i] != static_cast<unsigned char>(data[i] ^ kPeerAnswerMask)) {
             return false;
         }
     }

@@ -11,24 +11,26 @@
 #include <cstdlib>
 
 #include "pty_endpoint.h"
+#include "pty_peer.h"
 
 namespace {
 
-constexpr unsigned char kAnswerMask = 0x20;
-constexpr char kRingText[] = "ring";
-constexpr unsigned char kFrameStart = 0x02;
+using nyq::wintest::kPeerAnswerMask;
+using nyq::wintest::kPeerFrameStart;
+using nyq::wintest::kPeerRingText;
+
 constexpr auto kRingDelay = std::chrono::milliseconds(500);
 
 // Finds the ring text in the byte stream, also when it arrives split over several reads.
 class RingDetector {
   public:
     bool Feed(unsigned char byte) {
-        if (byte == static_cast<unsigned char>(kRingText[matched])) {
+        if (byte == static_cast<unsigned char>(kPeerRingText[matched])) {
             ++matched;
         } else {
-            matched = byte == static_cast<unsigned char>(kRingText[0]) ? 1 : 0;
+            matched = byte == static_cast<unsigned char>(kPeerRingText[0]) ? 1 : 0;
         }
-        if (kRingText[matched] == '\0') {
+        if (kPeerRingText[matched] == '\0') {
             matched = 0;
             return true;
         }
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     while (Clock::now() < end) {
         if (frameStartDue && Clock::now() >= frameStartAt) {
             frameStartDue = false;
-            if (!port.WriteAll(&kFrameStart, 1)) {
+            if (!port.WriteAll(&kPeerFrameStart, 1)) {
                 return 1;
             }
         }
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
                 frameStartDue = true;
                 frameStartAt = Clock::now() + kRingDelay;
             }
-            buffer[i] = static_cast<unsigned char>(buffer[i] ^ kAnswerMask);
+            buffer[i] = static_cast<unsigned char>(buffer[i] ^ kPeerAnswerMask);
         }
         if (count > 0 && !port.WriteAll(buffer, count)) {
             return 1;
