@@ -5,12 +5,6 @@
 namespace nyq::wintest {
 namespace {
 
-// The library's fixed wait after an open and before a close, less a margin for the tick counter's
-// coarse steps: a shorter call skipped the wait.
-constexpr uint64_t kSettleMinimumMs = 1400;
-// The same for a reset: 50 ms with RTS low, then the settling wait.
-constexpr uint64_t kResetMinimumMs = 1450;
-
 // CTS as the port reports it first; then the override of NYQResetCts with level 0, which leaves the
 // reader ready for the transfers that follow whatever CTS says.
 void CheckReadiness(const LibraryExports& nyq, NYQHandle reader, bool ctsOn, CheckHarness& harness) {

@@ -18,9 +18,6 @@ constexpr unsigned int kCodeFirmware = 17;
 constexpr unsigned int kCodeUnused = 25;
 constexpr unsigned int kCodeReset = 27;
 
-// 50 ms with RTS low and 1500 ms after raising it, less a margin for the tick counter's coarse steps.
-constexpr uint64_t kResetMinimumMs = 1450;
-
 constexpr int kConfigWordSize = 128;
 
 // Progress reports of a download, with the thread that received each.

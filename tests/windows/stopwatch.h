@@ -16,4 +16,9 @@ class Stopwatch {
     uint64_t start;
 };
 
+// Lower bounds of the library's fixed waits, each less a margin for the tick counter's coarse steps: a
+// call that took less skipped its wait.
+constexpr uint64_t kSettleMinimumMs = 1400;  // 1500 ms after an open and before a close
+constexpr uint64_t kResetMinimumMs = 1450;   // a reset: 50 ms with RTS low, then 1500 ms after raising it
+
 }  // namespace nyq::wintest
