@@ -5,20 +5,19 @@
 #include <vector>
 
 #include "export_checks.h"
+#include "protocol/command_table.h"
 #include "stopwatch.h"
 
 namespace nyq::wintest {
 namespace {
 
-// NYQControl codes, by the reader's command table.
+using protocol::kConfigWordSize;
+
+// NYQControl codes that the command table names by their rows alone.
 constexpr unsigned int kCodeInformation = 0;  // command 01h, 4 data bytes back
 constexpr unsigned int kCodeStatus = 5;       // command 05h, a status back
 constexpr unsigned int kCodeBlock = 12;       // command 60h, a data block both ways
-constexpr unsigned int kCodeFirmware = 17;
 constexpr unsigned int kCodeUnused = 25;
-constexpr unsigned int kCodeReset = 27;
-
-constexpr int kConfigWordSize = 128;
 
 // Progress reports of a download, with the thread that received each.
 struct ProgressLog {
@@ -58,7 +57,7 @@ void CheckCommands(const LibraryExports& nyq, NYQHandle reader, CheckHarness& ha
     nyq.setLastError(reader, NYQ_OK);
 
     const Stopwatch reset;
-    const int resetResult = nyq.control(reader, kCodeReset, nullptr, nullptr);
+    const int resetResult = nyq.control(reader, protocol::kResetCode, nullptr, nullptr);
     const uint64_t resetMs = reset.ElapsedMs();
     harness.Check(resetResult == 1 && resetMs >= kResetMinimumMs,
                   "NYQControl code 27 resets the reader and waits for it (%llu ms)",
@@ -67,7 +66,7 @@ void CheckCommands(const LibraryExports& nyq, NYQHandle reader, CheckHarness& ha
 
 void CheckConfigurationWord(const LibraryExports& nyq, NYQHandle reader, CheckHarness& harness) {
     unsigned char word[kConfigWordSize];
-    for (int i = 0; i < kConfigWordSize; ++i) {
+    for (size_t i = 0; i < kConfigWordSize; ++i) {
         word[i] = static_cast<unsigned char>(i * 3 + 1);
     }
     harness.Check(nyq.setConfigureWord(reader, word) == 1,
@@ -87,9 +86,9 @@ void CheckFirmwareDownload(const LibraryExports& nyq, NYQHandle reader, const ch
     request.fileFormat = NYQ_FIRMWARE_BIN;
     request.progressCallback = &OnProgress;
     request.progressParam = kProgressValue;
-    harness.Check(
-        nyq.control(reader, kCodeFirmware, reinterpret_cast<unsigned char*>(&request), nullptr) == 1,
-        "NYQControl code 17 downloads the binary image %s", firmwarePath);
+    harness.Check(nyq.control(reader, protocol::kFirmwareDownloadCode,
+                              reinterpret_cast<unsigned char*>(&request), nullptr) == 1,
+                  "NYQControl code 17 downloads the binary image %s", firmwarePath);
     const std::vector<int>& percents = progressLog.percents;
     bool inRange = true;
     for (const int percent : percents) {
