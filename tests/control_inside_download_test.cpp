@@ -58,18 +58,13 @@ TEST(ExchangeInsideDownload, IsRefusedAndTheDownloadGoesOnUndisturbed) {
     bench.reader.sim.line->ClearHostBytes();
     const int resetsBefore = bench.reader.emulator.ResetCount();
 
-    EXPECT_EQ(NYQControl(bench.reader.Handle(), testing::kFirmwareDownloadCode,
-                         reinterpret_cast<unsigned char*>(&bench.request), nullptr),
-              1);
+    EXPECT_EQ(bench.Run(&bench.request), 1);
 
     ASSERT_TRUE(nested.done);
     EXPECT_EQ(nested.results, std::vector<int>(4, 0));
     EXPECT_EQ(nested.codes, std::vector<int>(4, NYQ_ERR_GENERAL));
     // Only the start command and the file's records went out, and RTS was never pulled low.
-    std::vector<uint8_t> wire = testing::DownloadStartCommand();
-    const std::string records = sim::JoinedHexRecords(text);
-    wire.insert(wire.end(), records.begin(), records.end());
-    EXPECT_EQ(bench.Sent(), wire);
+    EXPECT_EQ(bench.Sent(), testing::HexWireBytesOf(text));
     EXPECT_EQ(bench.receiver.Records().size(), static_cast<size_t>(kRecords));
     EXPECT_EQ(bench.reader.emulator.ResetCount(), resetsBefore);
     EXPECT_EQ(bench.Error(), NYQ_OK);

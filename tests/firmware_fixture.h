@@ -40,6 +40,15 @@ inline std::vector<int> WholeStepReports(int records) {
     return reports;
 }
 
+// What a download of the Intel HEX file `text` sends: the start command, then every record without its
+// line end.
+inline std::vector<uint8_t> HexWireBytesOf(const std::string& text) {
+    std::vector<uint8_t> wire = DownloadStartCommand();
+    const std::string records = sim::JoinedHexRecords(text);
+    wire.insert(wire.end(), records.begin(), records.end());
+    return wire;
+}
+
 template <typename T>
 std::vector<T> Concat(std::vector<T> first, const std::vector<T>& second) {
     first.insert(first.end(), second.begin(), second.end());
@@ -104,8 +113,13 @@ class FirmwareBench {
         request.progressCallback = withCallback ? &RecordProgress : nullptr;
         request.progressParam = reinterpret_cast<NYQParam>(&reports);
         reader.sim.line->ClearHostBytes();
-        return NYQControl(reader.Handle(), kFirmwareDownloadCode, reinterpret_cast<unsigned char*>(&request),
-                          nullptr) == 1;
+        return Run(&request) == 1;
+    }
+
+    // Runs NYQControl code 17 on `firmwareRequest` as it stands and gives what NYQControl returned.
+    int Run(FirmwareRequest* firmwareRequest) const {
+        return NYQControl(reader.Handle(), kFirmwareDownloadCode,
+                          reinterpret_cast<unsigned char*>(firmwareRequest), nullptr);
     }
 
     // What a download must leave behind whatever its outcome: the timeouts and `listening` as before,
@@ -114,10 +128,15 @@ class FirmwareBench {
     void ExpectSessionAsBefore() {
         EXPECT_TRUE(SameTimeouts(reader.sim.line->Timeouts(), timeoutsBefore));
         EXPECT_EQ(reader.sim.Session().IsListening(), listeningBefore);
+        EXPECT_EQ(StatusFromAnotherThread(), 1) << "the port lock is still held";
+    }
+
+    // NYQGetStatus as another thread of the host sees it.
+    int StatusFromAnotherThread() const {
         int ready = -1;
         std::thread other([&] { ready = NYQGetStatus(reader.Handle()); });
         other.join();
-        EXPECT_EQ(ready, 1) << "the port lock is still held";
+        return ready;
     }
 
     int Error() const { return NYQGetLastError(reader.Handle()); }

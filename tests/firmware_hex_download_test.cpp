@@ -31,14 +31,6 @@ class HexDownload : public ::testing::Test {
         return sim::MakeHexFirmware(options);
     }
 
-    // The start command followed by every record of `text` without its line end.
-    static std::vector<uint8_t> WireBytesOf(const std::string& text) {
-        std::vector<uint8_t> wire = testing::DownloadStartCommand();
-        const std::string records = sim::JoinedHexRecords(text);
-        wire.insert(wire.end(), records.begin(), records.end());
-        return wire;
-    }
-
     testing::FirmwareBench bench;
 };
 
@@ -49,7 +41,7 @@ TEST_F(HexDownload, SendsEveryRecordVerbatimWithLfAndCrLfLineEnds) {
         const std::string path = bench.WriteFile(crlf ? "crlf.hex" : "lf.hex", text);
         bench.receiver.LeaveAfter(12);
         ASSERT_TRUE(bench.Download(path, NYQ_FIRMWARE_HEX));
-        EXPECT_EQ(bench.Sent(), WireBytesOf(text));
+        EXPECT_EQ(bench.Sent(), testing::HexWireBytesOf(text));
         EXPECT_EQ(bench.receiver.Image(), testing::BytesOf(sim::JoinedHexRecords(text)));
         EXPECT_EQ(bench.receiver.Records().size(), 12U);
         EXPECT_EQ(bench.Error(), NYQ_OK);
@@ -78,7 +70,7 @@ TEST_F(HexDownload, AcceptsOtherSeparatorsNoEndRecordAndRecordsAfterTheEnd) {
         const std::string path = bench.WriteFile("file.hex", c.text);
         bench.receiver.LeaveAfter(c.records);
         ASSERT_TRUE(bench.Download(path, NYQ_FIRMWARE_HEX));
-        EXPECT_EQ(bench.Sent(), WireBytesOf(c.text));
+        EXPECT_EQ(bench.Sent(), testing::HexWireBytesOf(c.text));
         EXPECT_EQ(bench.receiver.Records().size(), c.records);
         bench.ExpectSessionAsBefore();
     }
@@ -124,9 +116,7 @@ TEST_F(HexDownload, StartUsesTheHostsTimeoutsAndRecordsTheRecordTimeouts) {
         s->atReport.push_back(s->line->Timeouts());
     };
     const platform::CommTimeouts host = bench.reader.sim.line->Timeouts();
-    ASSERT_EQ(NYQControl(bench.reader.Handle(), testing::kFirmwareDownloadCode,
-                         reinterpret_cast<unsigned char*>(&bench.request), nullptr),
-              1);
+    ASSERT_EQ(bench.Run(&bench.request), 1);
     // Reports 0 to 15, then one per record, then 98 and 100.
     ASSERT_EQ(seen.atReport.size(), StartReports().size() + 4 + 2);
     // Read interval, read per byte, read constant, write per byte, write constant.
@@ -165,7 +155,7 @@ TEST_F(HexDownload, RunsWithoutAReadinessTest) {
     const bool done = bench.Download(path, NYQ_FIRMWARE_HEX);
     bench.reader.sim.line->SetCts(true);
     ASSERT_TRUE(done);
-    EXPECT_EQ(bench.Sent(), WireBytesOf(text));
+    EXPECT_EQ(bench.Sent(), testing::HexWireBytesOf(text));
     EXPECT_EQ(bench.Error(), NYQ_OK);
     bench.ExpectSessionAsBefore();
 }
@@ -175,7 +165,7 @@ TEST_F(HexDownload, NullProgressCallbackDownloadsTheSame) {
     const std::string path = bench.WriteFile("quiet.hex", text);
     ASSERT_TRUE(bench.Download(path, NYQ_FIRMWARE_HEX, /*withCallback=*/false));
     EXPECT_TRUE(bench.reports.empty());
-    EXPECT_EQ(bench.Sent(), WireBytesOf(text));
+    EXPECT_EQ(bench.Sent(), testing::HexWireBytesOf(text));
 }
 
 // Replies to the second record and whether they acknowledge it within the four reads.
@@ -276,15 +266,10 @@ TEST_F(HexDownload, PortLockIsHeldFromTheStartCommandOnAndFreeAfterwards) {
             p->readyAt.push_back(ready);
         }
     };
-    ASSERT_EQ(NYQControl(bench.reader.Handle(), testing::kFirmwareDownloadCode,
-                         reinterpret_cast<unsigned char*>(&bench.request), nullptr),
-              1);
+    ASSERT_EQ(bench.Run(&bench.request), 1);
     // CTS is on: not ready can only mean that the port lock was busy.
     EXPECT_EQ(probe.readyAt, (std::vector<int>{1, 0}));
-    int ready = -1;
-    std::thread after([&] { ready = NYQGetStatus(bench.reader.Handle()); });
-    after.join();
-    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(bench.StatusFromAnotherThread(), 1);
 }
 
 TEST_F(HexDownload, FileThatChangesAfterItsTestIsNotPassedOffAsSent) {
@@ -319,9 +304,7 @@ TEST_F(HexDownload, FileThatChangesAfterItsTestIsNotPassedOffAsSent) {
             }
         };
         NYQSetLastError(bench.reader.Handle(), NYQ_OK);
-        EXPECT_EQ(NYQControl(bench.reader.Handle(), testing::kFirmwareDownloadCode,
-                             reinterpret_cast<unsigned char*>(&bench.request), nullptr),
-                  0);
+        EXPECT_EQ(bench.Run(&bench.request), 0);
         EXPECT_EQ(bench.Error(), NYQ_ERR_GENERAL);
         EXPECT_EQ(bench.receiver.RecordsReceived(), c.recordsSent);
         // A reset takes the reader out of download mode for the next case.

@@ -41,9 +41,7 @@ TEST(ProgressCallback, CloseAndUnregisterFromInsideAreRefusedAndTheDownloadCompl
     calls.reader = reader;
     FirmwareRequest request{path.c_str(), NYQ_FIRMWARE_HEX, CloseAndUnregisterFromProgress,
                             reinterpret_cast<NYQParam>(&calls)};
-    EXPECT_EQ(NYQControl(reader, testing::kFirmwareDownloadCode, reinterpret_cast<unsigned char*>(&request),
-                         nullptr),
-              1);
+    EXPECT_EQ(bench.Run(&request), 1);
     EXPECT_EQ(calls.closeResults, 0);
     EXPECT_EQ(calls.lastReport, 100);
     EXPECT_EQ(bench.receiver.RecordsReceived(), 8u);
@@ -92,9 +90,7 @@ TEST(ProgressCallback, DownloadStartedInsideTheCallbackIsRefusedAndCloseStaysRef
     bench.receiver.LeaveAfter(6);
     FirmwareRequest outer{nested.path.c_str(), NYQ_FIRMWARE_HEX, NestDownloadThenClose,
                           reinterpret_cast<NYQParam>(&nested)};
-    EXPECT_EQ(NYQControl(bench.reader.Handle(), testing::kFirmwareDownloadCode,
-                         reinterpret_cast<unsigned char*>(&outer), nullptr),
-              1);
+    EXPECT_EQ(bench.Run(&outer), 1);
     ASSERT_TRUE(nested.nestedRun);
     EXPECT_EQ(nested.nestedResult, 0);
     EXPECT_EQ(nested.nestedCode, NYQ_ERR_GENERAL);

@@ -68,9 +68,7 @@ TEST_F(DownloadSessionState, WatcherStopsProbingFromTheFirstReport) {
         auto* s = reinterpret_cast<Seen*>(param);  // NOLINT(performance-no-int-to-ptr)
         s->listening.push_back(s->session->IsListening());
     };
-    ASSERT_EQ(NYQControl(bench.reader.Handle(), testing::kFirmwareDownloadCode,
-                         reinterpret_cast<unsigned char*>(&bench.request), nullptr),
-              1);
+    ASSERT_EQ(bench.Run(&bench.request), 1);
     ASSERT_FALSE(seen.listening.empty());
     for (const bool listening : seen.listening) {
         EXPECT_FALSE(listening);
