@@ -7,6 +7,7 @@
 
 #include "protocol/command_table.h"
 #include "protocol/control.h"
+#include "protocol/frame.h"
 #include "reader_side.h"
 #include "session/reader_open.h"
 #include "sim_platform.h"
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr uint8_t kUntouched = 0xEE;
-constexpr size_t kOutputSize = 2 + 65535 + 16;
+constexpr size_t kOutputSize = 2 + nyq::protocol::kMaxDataLength + 16;
 
 // Answers whatever frame arrives with the bytes the fuzzer chose.
 class HostileReader final : public nyq::sim::ReaderSide {
@@ -47,7 +48,7 @@ struct Harness {
 // The bytes a successful command may write to the output.
 size_t PromisedOutput(const nyq::protocol::CommandEntry& entry, const std::vector<uint8_t>& answer) {
     if (entry.answerLength != nyq::protocol::kVariableAnswer) {
-        return entry.answerLength - 4;
+        return entry.answerLength - nyq::protocol::kAnswerHeaderSize - nyq::protocol::kLrcSize;
     }
     return answer.size() < 3 ? 0 : 2 + answer[1] * 256u + answer[2];
 }
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         input[0] = static_cast<uint8_t>(data[1] % (entry.maxByte + 1u));
     }
     harness.reader.answer.assign(data + 2, data + size);
-    harness.line->Purge(0x0C);
+    harness.line->Purge(nyq::platform::kPurgeTxClear | nyq::platform::kPurgeRxClear);
 
     std::vector<uint8_t> output(kOutputSize, kUntouched);
     harness.session->SetError(0);

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "firmware/hex_token_reader.h"
+#include "firmware_images.h"
 
 namespace {
 
@@ -29,13 +31,7 @@ void RemoveFuzzFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::FILE* file = std::fopen(FuzzFilePath().c_str(), "wb");
-    if (file == nullptr) {
-        return 0;
-    }
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    std::fclose(file);
-    if (!written) {
+    if (!nyq::sim::WriteFirmwareFile(FuzzFilePath(), std::vector<uint8_t>(data, data + size))) {
         return 0;
     }
     nyq::firmware::HexTokenReader reader;
