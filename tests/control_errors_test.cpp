@@ -146,9 +146,7 @@ TEST(BadAnswerStart, VariableAnswerWithWrongStxIsNotReadFurther) {
 TEST(BadAnswerStart, HostileLengthFieldFailsWhenItsBytesDoNotCome) {
     EmulatedReader reader;
     // The header claims 65535 bytes; only four follow.
-    testing::ScriptedReader liar([](sim::SimSerialLine& line, const Bytes&, uint64_t at) {
-        line.SendToHost(Bytes{0x02, 0xFF, 0xFF, 1, 2, 3, 4}, at);
-    });
+    testing::ScriptedReader liar = testing::AnsweringReader(Bytes{0x02, 0xFF, 0xFF, 1, 2, 3, 4});
     reader.sim.line->SetReaderSide(&liar);
     NYQSetLastError(reader.Handle(), 0);
     uint8_t output[8] = {};

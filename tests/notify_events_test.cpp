@@ -109,9 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Fetch, FrameStart,
                          ::testing::Values(FetchFrom::kOtherThread, FetchFrom::kInsideCallback));
 
 TEST_F(NotifyEvents, IgnoredFrameStartIsReportedEveryCycleUntilAWriteDiscardsIt) {
-    testing::ScriptedReader reader([](sim::SimSerialLine& line, const Bytes& /*got*/, uint64_t at) {
-        line.SendToHost(Bytes{0xA1, 0xA2}, at);
-    });
+    testing::ScriptedReader reader = testing::AnsweringReader(Bytes{0xA1, 0xA2});
     sim.line->SetReaderSide(&reader);
     ASSERT_EQ(Register(), 1);
     sim.line->SendToHost(Bytes{kStx});
@@ -135,8 +133,7 @@ TEST_F(NotifyEvents, IgnoredFrameStartIsReportedEveryCycleUntilAWriteDiscardsIt)
 
 TEST_F(NotifyEvents, WriteInsideTheDataEventDiscardsThePendingByteAndKeepsTheProbingOn) {
     const Bytes answer{kStx, 0x00, 0x02, 0x90, 0x00, 0x90};
-    testing::ScriptedReader reader(
-        [&](sim::SimSerialLine& line, const Bytes& /*got*/, uint64_t at) { line.SendToHost(answer, at); });
+    testing::ScriptedReader reader = testing::AnsweringReader(answer);
     sim.line->SetReaderSide(&reader);
     std::atomic<bool> first{true};
     std::atomic<int> written{-1};

@@ -30,12 +30,6 @@ const Bytes kAcceptAnswer{kStx, 0x00, 0x02, 0x90, 0x00, 0x90};
 // Command 5 sends an empty frame and gets a status answer.
 constexpr unsigned int kStatusCommand = 5;
 
-testing::ScriptedReader AcceptingReader() {
-    return testing::ScriptedReader([](sim::SimSerialLine& line, const Bytes& /*got*/, uint64_t at) {
-        line.SendToHost(kAcceptAnswer, at);
-    });
-}
-
 enum class Action { kUnregister, kClose, kRegister };
 
 struct InsideCall {
@@ -104,7 +98,7 @@ class StopDuringCallback : public WatchedSession, public ::testing::WithParamInt
 
 TEST_P(StopDuringCallback, WaitsForTheCallbackWhichMayStillUseTheSession) {
     const StopCase& c = GetParam();
-    testing::ScriptedReader reader = AcceptingReader();
+    testing::ScriptedReader reader = testing::AnsweringReader(kAcceptAnswer);
     sim.line->SetReaderSide(&reader);
     std::promise<void> entered;
     std::promise<void> go;
@@ -252,7 +246,7 @@ class OtherThreadDuringDataEvent : public WatchedSession, public ::testing::With
 
 TEST_P(OtherThreadDuringDataEvent, WaitsForTheCallbackToReturn) {
     const bool write = GetParam();
-    testing::ScriptedReader reader = AcceptingReader();
+    testing::ScriptedReader reader = testing::AnsweringReader(kAcceptAnswer);
     sim.line->SetReaderSide(&reader);
     std::promise<void> entered;
     std::promise<void> go;
@@ -300,7 +294,7 @@ class ExchangeInDataEvent : public WatchedSession, public ::testing::WithParamIn
 // the data event; the exchange that the callback starts must not wait for that thread in turn.
 TEST_P(ExchangeInDataEvent, FailsAtOnceWhenAnotherThreadHoldsTheCommandLock) {
     const bool lockHeldElsewhere = GetParam();
-    testing::ScriptedReader reader = AcceptingReader();
+    testing::ScriptedReader reader = testing::AnsweringReader(kAcceptAnswer);
     sim.line->SetReaderSide(&reader);
 
     std::promise<void> holding;
@@ -358,7 +352,7 @@ class ManyThreads : public WatchedSession {};
 
 TEST_F(ManyThreads, ShareOneSessionWhileTheWatcherRunsAndComesAndGoes) {
     constexpr int kRounds = 40;
-    testing::ScriptedReader reader = AcceptingReader();
+    testing::ScriptedReader reader = testing::AnsweringReader(kAcceptAnswer);
     sim.line->SetReaderSide(&reader);
     recorder.SetReaction([](NYQHandle handle, int event) {
         // A host fetches the frame that begins, and looks at the reader's state when it changes.

@@ -28,9 +28,7 @@ class OutOfMemory : public ::testing::Test {
 
     testing::SimSession sim;
     // Answers every command with a header that announces 1024 data bytes, and nothing more.
-    testing::ScriptedReader reader{[](sim::SimSerialLine& line, const Bytes&, uint64_t at) {
-        line.SendToHost(Bytes{0x02, 0x04, 0x00}, at);
-    }};
+    testing::ScriptedReader reader = testing::AnsweringReader(Bytes{0x02, 0x04, 0x00});
 };
 
 TEST_F(OutOfMemory, FrameThatCannotBeBuiltIsNotSent) {

@@ -26,4 +26,11 @@ class ScriptedReader final : public sim::ReaderSide {
     Script script;
 };
 
+// A reader side that answers every write of the host with the same bytes.
+inline ScriptedReader AnsweringReader(std::vector<uint8_t> answer) {
+    return ScriptedReader([answer = std::move(answer)](sim::SimSerialLine& line,
+                                                       const std::vector<uint8_t>& /*received*/,
+                                                       uint64_t atUs) { line.SendToHost(answer, atUs); });
+}
+
 }  // namespace nyq::testing
