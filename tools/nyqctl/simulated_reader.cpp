@@ -6,10 +6,6 @@ SimulatedReader::SimulatedReader(int portNumber) : line(platform.AttachNewLine(p
     emulator.Attach();
 }
 
-SimulatedReader::~SimulatedReader() {
-    emulator.Detach();
-}
-
 void SimulatedReader::PresentFrame(const std::vector<uint8_t>& frame) {
     line->SendToHost(frame);
 }

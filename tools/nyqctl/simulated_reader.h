@@ -17,7 +17,6 @@ class SimulatedReader {
     explicit SimulatedReader(int portNumber);
     SimulatedReader(const SimulatedReader&) = delete;
     SimulatedReader& operator=(const SimulatedReader&) = delete;
-    ~SimulatedReader();
 
     platform::Platform& Platform() { return platform; }
     // The reader sends a frame of its own accord, as it does when a card is presented.
@@ -28,6 +27,7 @@ class SimulatedReader {
   private:
     sim::SimPlatform platform;
     std::shared_ptr<sim::SimSerialLine> line;
+    // Last, so that it lets go of the line while the line is still there.
     sim::ReaderEmulator emulator;
 };
 
