@@ -37,10 +37,10 @@ PseudoTerminal::~PseudoTerminal() {
     }
 }
 
-bool PseudoTerminal::Send(const std::vector<unsigned char>& bytes) {
+bool PseudoTerminal::Send(const unsigned char* data, size_t length) {
     size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t written = write(master, bytes.data() + sent, bytes.size() - sent);
+    while (sent < length) {
+        const ssize_t written = write(master, data + sent, length - sent);
         if (written < 0 && errno == EINTR) {
             continue;
         }

@@ -1,8 +1,10 @@
 // A pseudo-terminal for the tests of the POSIX serial backend: the library opens the slave by its
-// path, as it would open /dev/ttyS0, and the test plays the card reader on the master.
+// path, as it would open /dev/ttyS0, and the test plays the card reader on the master. The far ends
+// of the Windows tests' COM ports (tests/windows/pty_endpoint.h) are built on it as well.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,12 @@ class PseudoTerminal {
     const std::string& SlavePath() const { return slavePath; }
     // The test's own descriptor of the slave, for reading back what the library put into force.
     int SlaveFd() const { return slave; }
+    // The reader's side, for a caller that waits on it by itself.
+    int MasterFd() const { return master; }
 
     // The reader's side.
-    bool Send(const std::vector<unsigned char>& bytes);
+    bool Send(const unsigned char* data, size_t length);
+    bool Send(const std::vector<unsigned char>& bytes) { return Send(bytes.data(), bytes.size()); }
     // Collects bytes until `count` have come or `limit` has passed.
     std::vector<unsigned char> Receive(size_t count, std::chrono::milliseconds limit);
     // Hangs the line up: the slave then reads end of file or EIO.

@@ -3,10 +3,10 @@
 // Used by the Linux programs that play the device on the other side of the line.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
+
+#include "posix/pseudo_terminal.h"
 
 namespace nyq::wintest {
 
@@ -15,10 +15,11 @@ class PtyEndpoint {
     PtyEndpoint() = default;
     PtyEndpoint(const PtyEndpoint&) = delete;
     PtyEndpoint& operator=(const PtyEndpoint&) = delete;
-    // Removes the link if it still names this pty, and closes both sides.
+    // Removes the link if it still names this pty; the pty closes both sides.
     ~PtyEndpoint();
 
-    // Makes the pty, raw, and the link to its slave; false after a message on standard error.
+    // Checks the pty (raw from the start) and makes the link to its slave; false after a message on
+    // standard error.
     bool Open(const char* linkPath);
 
     // Waits up to `timeoutMs` for bytes that the port's user wrote and reads them; the count, 0 when
@@ -27,9 +28,7 @@ class PtyEndpoint {
     bool WriteAll(const unsigned char* data, size_t length);
 
   private:
-    int master = -1;
-    int slave = -1;
-    std::string slaveName;
+    testing::PseudoTerminal pty;
     std::string link;
 };
 
