@@ -8,9 +8,13 @@
 #include "commands.h"
 #include "error_names.h"
 #include "hex_text.h"
+#include "protocol/frame.h"
 
 namespace nyq::tool {
 namespace {
+
+// A read need not ask for more than the longest answer the reader sends.
+constexpr int kLongestRead = static_cast<int>(protocol::kMaxAnswerSize);
 
 int ShowVersion() {
     int major = 0;
@@ -98,14 +102,14 @@ void AddBasicCommands(CLI::App& app, ToolContext& context) {
     write->add_option("BYTES", writeOptions->hex, "bytes in hexadecimal, e.g. \"02 11 00 00 13\"")
         ->required();
     write->add_option("--read", writeOptions->readLength, "then read up to this many bytes")
-        ->check(CLI::Range(0, 65539));
+        ->check(CLI::Range(0, kLongestRead));
     write->callback([&context, writeOptions] {
         context.exitStatus = WriteBytes(context, writeOptions->hex, writeOptions->readLength);
     });
 
     auto readLength = std::make_shared<int>(0);
     auto* read = app.add_subcommand("read", "read up to COUNT raw bytes from the reader");
-    read->add_option("COUNT", *readLength, "bytes to read")->required()->check(CLI::Range(1, 65539));
+    read->add_option("COUNT", *readLength, "bytes to read")->required()->check(CLI::Range(1, kLongestRead));
     read->callback([&context, readLength] { context.exitStatus = ReadBytes(context, *readLength); });
 }
 
