@@ -2,7 +2,6 @@
 // threads and their ids, the tick clock, and the COM device's operations on a real port.
 // Built against the static library; run under Wine by run-wine-tests.sh.
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "check_harness.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_api.h"
+#include "session/reader_open.h"
 #include "stopwatch.h"
 #include "test_options.h"
 
@@ -143,8 +143,9 @@ void CheckClock(CheckHarness& harness) {
                   kShortWaitMs, static_cast<unsigned long long>(after - before));
 }
 
+// The n of COMn, as OpenSerial takes it; 0 for a name that is no COM port.
 int PortNumber(const char* portName) {
-    return portName != nullptr && std::strncmp(portName, "COM", 3) == 0 ? std::atoi(portName + 3) : 0;
+    return MatchPortName(portName) + 1;
 }
 
 void CheckRefusedDevices(const TestOptions& options, CheckHarness& harness) {
