@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const nyq::firmware::HexRecordInfo info = nyq::firmware::CheckHexRecord(record.get(), size);
     if (info.check == nyq::firmware::HexRecordCheck::kValid) {
-        if (size > nyq::firmware::kMaxHexRecordLength || size < 11 || record[0] != ':' || size % 2 == 0) {
+        if (size > nyq::firmware::kMaxHexRecordLength || size < nyq::firmware::kHexRecordFrameCharacters ||
+            record[0] != ':' || size % 2 == 0) {
             std::abort();
         }
     } else if (info.marker != nyq::firmware::MarkerPart::kNone) {

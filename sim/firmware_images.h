@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "firmware/firmware_build_settings.h"
+#include "firmware/hex_record.h"
 
 namespace nyq::sim {
 
 // The largest data field of a HEX record that the library takes (99 characters in all).
-constexpr size_t kMaxHexRecordData = 44;
+constexpr size_t kMaxHexRecordData = firmware::kMaxHexRecordData;
 
 struct HexFirmwareOptions {
     size_t dataRecords = 8;      // records besides the two marker records and the end record

@@ -12,7 +12,6 @@ namespace nyq::sim {
 namespace {
 
 constexpr size_t kHexHeaderCharacters = 3;  // ':' and the two digits of the byte count
-constexpr size_t kHexFrameCharacters = 11;  // what a HEX record holds besides its data digits
 
 std::vector<uint8_t> AcceptedAnswer() {
     return StatusAnswer(protocol::kStatusAcceptedHigh, protocol::kStatusAcceptedLow);
@@ -165,7 +164,7 @@ size_t FirmwareReceiver::NextRecordLengthLocked() {
             const int high = firmware::HexDigitValue(static_cast<char>(pending[1]));
             const int low = firmware::HexDigitValue(static_cast<char>(pending[2]));
             if (high >= 0 && low >= 0) {
-                return kHexFrameCharacters + 2 * static_cast<size_t>(high * 16 + low);
+                return firmware::kHexRecordFrameCharacters + 2 * static_cast<size_t>(high * 16 + low);
             }
         }
         // Noise between records: the reader waits for the next record's start.

@@ -13,8 +13,6 @@ constexpr size_t kCountPosition = 1;
 constexpr size_t kAddressPosition = 3;
 constexpr size_t kAddressDigits = 4;
 constexpr size_t kDataPosition = 9;
-// Colon, count, address, type and checksum: what a record holds besides its data digits.
-constexpr size_t kFrameCharacters = 11;
 constexpr size_t kShortestRecord = 4;
 
 constexpr size_t kFirstPartDigits = kMarkerFirstPartSize * 2;
@@ -68,7 +66,7 @@ HexRecordCheck CheckSyntax(const char* record, size_t length) {
                    ? HexRecordCheck::kValid
                    : HexRecordCheck::kBadEmptyRecord;
     }
-    if (length != 2 * static_cast<size_t>(count) + kFrameCharacters) {
+    if (length != 2 * static_cast<size_t>(count) + kHexRecordFrameCharacters) {
         return HexRecordCheck::kBadLength;
     }
     unsigned sum = 0;
@@ -100,8 +98,8 @@ int HexDigitValue(char c) {
 HexRecordInfo CheckHexRecord(const char* record, size_t length) {
     HexRecordInfo info;
     info.check = CheckSyntax(record, length);
-    if (info.check == HexRecordCheck::kValid && length > kFrameCharacters) {
-        info.marker = FindMarkerPart(record, length - kFrameCharacters);
+    if (info.check == HexRecordCheck::kValid && length > kHexRecordFrameCharacters) {
+        info.marker = FindMarkerPart(record, length - kHexRecordFrameCharacters);
     }
     return info;
 }

@@ -6,8 +6,11 @@
 
 namespace nyq::firmware {
 
+// Colon, count, address, type and checksum: what a record holds besides its data digits.
+constexpr size_t kHexRecordFrameCharacters = 11;
 // Characters a record may have: 99, which is 44 data bytes. A longer record is refused.
 constexpr size_t kMaxHexRecordLength = 99;
+constexpr size_t kMaxHexRecordData = (kMaxHexRecordLength - kHexRecordFrameCharacters) / 2;
 
 // The only record with a byte count of 0 that a file may hold, compared as text.
 constexpr char kHexEndOfFileRecord[] = ":00000001FF";
