@@ -180,7 +180,7 @@ void ReaderEmulator::ProcessPendingLocked(uint64_t arrivalUs) {
         if (pending.size() < kCommandHeaderSize) {
             return;
         }
-        const size_t dataLength = (static_cast<size_t>(pending[2]) << 8) | pending[3];
+        const size_t dataLength = protocol::LengthField(pending.data() + 2);
         const size_t frameLength = kCommandHeaderSize + dataLength + kLrcSize;
         if (pending.size() < frameLength) {
             return;

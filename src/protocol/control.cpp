@@ -30,7 +30,7 @@ bool RequestData(const CommandEntry& entry, const uint8_t* input, const uint8_t*
                 return false;
             }
             // The host's length field becomes the frame's: n + 2 bytes go out unchanged.
-            *length = (static_cast<size_t>(input[0]) << 8) | input[1];
+            *length = LengthField(input);
             *data = input + 2;
             return true;
         case RequestKind::kFirmware:

@@ -86,7 +86,7 @@ AnswerCheck ReadVariableAnswer(CNYQ& session, int headerAttempts, std::vector<ui
         return AnswerCheck::kBadStart;
     }
     // The 16-bit length bounds the answer at kMaxAnswerSize, whatever the reader claims.
-    const size_t dataLength = (static_cast<size_t>((*answer)[1]) << 8) | (*answer)[2];
+    const size_t dataLength = LengthField(answer->data() + 1);
     const size_t total = kAnswerHeaderSize + dataLength + kLrcSize;
     if (!TryResize(answer, total)) {
         answer->clear();

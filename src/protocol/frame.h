@@ -25,6 +25,11 @@ constexpr size_t kMaxAnswerSize = kAnswerHeaderSize + kMaxDataLength + kLrcSize;
 constexpr size_t kStatusAnswerSize = 6;
 constexpr size_t kAnswerDataOffset = kAnswerHeaderSize;
 
+// The 16-bit length at `field`, high byte first, as frames and answers carry it.
+constexpr size_t LengthField(const uint8_t* field) {
+    return (static_cast<size_t>(field[0]) << 8) | field[1];
+}
+
 // Resizes `buffer` without throwing; false (the buffer as it was) when no memory could be had.
 bool TryResize(std::vector<uint8_t>* buffer, size_t size) noexcept;
 

@@ -44,7 +44,7 @@ bool BlockIsComplete(const std::vector<uint8_t>& input) {
     if (input.size() < 2) {
         return false;
     }
-    const size_t length = (static_cast<size_t>(input[0]) << 8) | input[1];
+    const size_t length = protocol::LengthField(input.data());
     return input.size() == length + 2;
 }
 
@@ -55,7 +55,7 @@ size_t AnswerDataLength(const protocol::CommandEntry& entry, const std::vector<u
         case protocol::RequestKind::kOneByte:
         case protocol::RequestKind::kBlock:
             if (entry.answerLength == protocol::kVariableAnswer) {
-                return 2 + ((static_cast<size_t>(output[0]) << 8) | output[1]);
+                return 2 + protocol::LengthField(output.data());
             }
             return entry.answerLength - protocol::kAnswerHeaderSize - protocol::kLrcSize;
         case protocol::RequestKind::kFirmware:

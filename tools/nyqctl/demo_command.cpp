@@ -6,11 +6,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <vector>
-
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "firmware_images.h"
@@ -62,7 +61,7 @@ bool ShowCommands(ToolContext& context, NYQHandle reader) {
         context.ReportFailure(reader, "control 12");
         return false;
     }
-    const size_t length = 2 + answer[0] * 256u + answer[1];
+    const size_t length = 2 + protocol::LengthField(answer.data());
     std::printf("control %u with %s: %s\n", kCodeEcho, FormatHexBytes(block.data(), block.size()).c_str(),
                 FormatHexBytes(answer.data(), length).c_str());
     return true;
