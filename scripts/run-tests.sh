@@ -7,12 +7,13 @@
 #      under ThreadSanitizer;
 #   4. short runs of every fuzz target;
 #   5. clang-format and clang-tidy over the sources.
-# Build trees go to build-ci/. Set NYQ_SKIP_LINT=1 to leave out step 5 while iterating.
+# Build trees go to build-ci/. Set NYQ_SKIP_LINT=1 to leave out step 5 while iterating, NYQ_JOBS=N to build
+# and test with N jobs instead of one per core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 out="$root/build-ci"
-jobs=$(nproc)
+jobs=${NYQ_JOBS:-$(nproc)}
 
 stage() { printf '\n=== %s ===\n' "$*"; }
 
