@@ -1,5 +1,7 @@
-// firmware FILE [--bin]: a firmware download through NYQControl code 17, with a progress bar fed by the
-// library's progress reports. With --sim a firmware receiver takes the download behind the emulator.
+// firmware FILE [--bin] [--check]: a firmware download through NYQControl code 17, with a progress bar fed
+// by the library's progress reports. With --sim a firmware receiver takes the download behind the
+// emulator. --check runs only the library's test of the file, without a reader, and says why a file
+// would be refused; a download that the library refuses says the same.
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +9,8 @@
 #include <string>
 
 #include "commands.h"
+#include "firmware/firmware_file_check.h"
+#include "firmware/firmware_refusal_text.h"
 #include "firmware_receiver.h"
 #include "protocol/command_table.h"
 #include "simulated_reader.h"
@@ -44,6 +48,8 @@ class ProgressBar {
         std::fflush(stderr);
     }
 
+    bool AnyReport() const { return shown >= 0; }
+
     // Ends the bar's line so that what follows starts on a line of its own.
     void Finish() const {
         if (drawn) {
@@ -67,7 +73,24 @@ class ProgressBar {
 struct FirmwareOptions {
     std::string path;
     bool binary = false;
+    bool checkOnly = false;
 };
+
+int FileFormat(const FirmwareOptions& options) {
+    return options.binary ? NYQ_FIRMWARE_BIN : NYQ_FIRMWARE_HEX;
+}
+
+int RunCheck(const FirmwareOptions& options) {
+    const firmware::FirmwareFileCheck check =
+        firmware::CheckFirmwareFile(options.path.c_str(), FileFormat(options));
+    const std::string reason = firmware::DescribeFirmwareCheck(check);
+    if (check.Passed()) {
+        std::printf("%s: %s\n", options.path.c_str(), reason.c_str());
+        return kExitOk;
+    }
+    std::printf("%s: refused: %s\n", options.path.c_str(), reason.c_str());
+    return kExitFailed;
+}
 
 int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
     NYQHandle reader = context.OpenReader();
@@ -83,7 +106,7 @@ int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
     ProgressBar bar;
     FirmwareRequest request{};
     request.filePath = options.path.c_str();
-    request.fileFormat = options.binary ? NYQ_FIRMWARE_BIN : NYQ_FIRMWARE_HEX;
+    request.fileFormat = FileFormat(options);
     request.progressCallback = &ProgressBar::OnReport;
     request.progressParam = reinterpret_cast<NYQParam>(&bar);
     const bool done = NYQControl(reader, protocol::kFirmwareDownloadCode,
@@ -93,6 +116,13 @@ int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
         context.Simulator()->SetDownloadMode(nullptr);
     }
     if (!done) {
+        // A download that made no report was refused in its test of the file: the same test says why.
+        const firmware::FirmwareFileCheck check =
+            firmware::CheckFirmwareFile(options.path.c_str(), FileFormat(options));
+        if (!bar.AnyReport() && !check.Passed()) {
+            std::fprintf(stderr, "nyqctl: %s refused: %s\n", options.path.c_str(),
+                         firmware::DescribeFirmwareCheck(check).c_str());
+        }
         return context.ReportFailure(reader, "firmware download of " + options.path);
     }
     std::printf("firmware %s sent\n", options.path.c_str());
@@ -111,7 +141,12 @@ void AddFirmwareCommand(CLI::App& app, ToolContext& context) {
     firmware->add_option("FILE", options->path, "Intel HEX firmware file, or a binary image with --bin")
         ->required();
     firmware->add_flag("--bin", options->binary, "FILE is a binary image file");
-    firmware->callback([&context, options] { context.exitStatus = RunFirmware(context, *options); });
+    firmware->add_flag(
+        "--check", options->checkOnly,
+        "only test FILE as a download would, without a reader, and say why it would be refused");
+    firmware->callback([&context, options] {
+        context.exitStatus = options->checkOnly ? RunCheck(*options) : RunFirmware(context, *options);
+    });
 }
 
 }  // namespace nyq::tool
