@@ -22,7 +22,7 @@ size_t OpenFileSize(std::FILE* file) {
 
 }  // namespace
 
-bool BinaryImageFile::Load(const char* path, size_t minimumSize) {
+bool BinaryImageFile::Load(const char* path, size_t minimumSize, ImageLoadObserver* observer) {
     Close();
     if (path == nullptr) {
         return false;
@@ -36,7 +36,13 @@ bool BinaryImageFile::Load(const char* path, size_t minimumSize) {
         Close();
         return false;
     }
+    if (observer != nullptr) {
+        observer->SizeKnown();
+    }
     data.reset(new (std::nothrow) uint8_t[fileSize]);
+    if (data && observer != nullptr) {
+        observer->BufferReady();
+    }
     // One read of the whole file: a folder or a file that shrank delivers fewer bytes.
     if (!data || std::fread(data.get(), 1, fileSize, file) != fileSize) {
         Close();

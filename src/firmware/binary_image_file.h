@@ -9,6 +9,16 @@
 
 namespace nyq::firmware {
 
+// Told how far a Load has come, for a caller that reports each step to its host.
+class ImageLoadObserver {
+  public:
+    virtual ~ImageLoadObserver() = default;
+    // The file is open and at least the minimum size.
+    virtual void SizeKnown() {}
+    // The buffer for the whole file is allocated; the read comes next.
+    virtual void BufferReady() {}
+};
+
 class BinaryImageFile {
   public:
     BinaryImageFile() = default;
@@ -18,8 +28,8 @@ class BinaryImageFile {
 
     // Opens the file in binary mode, takes its size, allocates a buffer of that size and reads the file
     // whole with one read. False if any step fails; a path that cannot be opened counts as an empty
-    // file, and an image below `minimumSize` is not read.
-    bool Load(const char* path, size_t minimumSize);
+    // file, and an image below `minimumSize` is not read. `observer`, when given, hears of each step.
+    bool Load(const char* path, size_t minimumSize, ImageLoadObserver* observer = nullptr);
     // Closes the file and releases the buffer.
     void Close();
 
