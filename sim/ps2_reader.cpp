@@ -37,7 +37,11 @@ uint8_t BreakCodeOf(uint8_t character) {
     return kNoDigitBreakCode;
 }
 
-SimPs2Reader::SimPs2Reader(Ps2AnswerSink& sink) : sink(sink) {}
+SimPs2Reader::SimPs2Reader(Ps2AnswerSink& sink) : sink(sink) {
+    for (size_t i = 0; i < configWord.size(); ++i) {
+        configWord[i] = static_cast<uint8_t>(0xC0 ^ i);
+    }
+}
 
 std::vector<uint8_t> SimPs2Reader::ImageTaken() const {
     std::vector<uint8_t> image;
