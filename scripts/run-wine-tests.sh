@@ -17,6 +17,10 @@
 # The Wine prefix is made once under BUILD_DIR/wine-run. Everything Wine prints goes to files there
 # (Wine's helper processes keep the descriptors they inherit, so a pipe to them would never close);
 # the script shows them after each pass.
+# Then the PS/2 line (nyq_wine_ps2_checks, tests/windows/ps2_checks.cpp), through the library's own
+# run-time loading of TVicHW32.dll: with the project's stand-in beside the program the four commands
+# run against the simulated keyboard controller; without it, and with it only in the current
+# directory, NYQOpenPS2 gives null and the RS232 exports still work.
 # Exit status: 0 when every check passed, 1 otherwise, 77 when this machine cannot run the build.
 set -euo pipefail
 
@@ -217,6 +221,27 @@ else
   run_programs no-port
   echo "NOTE: no modem lines for the pty (no --modem-lines, or no seccomp user notification here):" \
     "the checks with COM3 and COM4 did not run"
+fi
+
+# The PS/2 passes. Each program runs from a copy in a folder of its own, so that what lies beside it
+# is exactly what the pass needs; the stand-in never lies beside the other programs.
+ps2_exe="$build/tests/windows/nyq_wine_ps2_checks.exe"
+standin="$build/tests/windows/standin/TVicHW32.dll"
+if [ -f "$ps2_exe" ] && [ -f "$standin" ]; then
+  ps2="$run/ps2"
+  rm -rf "$ps2"
+  mkdir -p "$ps2/beside" "$ps2/alone" "$ps2/current-directory"
+  cp "$ps2_exe" "$standin" "$ps2/beside/"
+  cp "$ps2_exe" "$ps2/alone/"
+  cp "$standin" "$ps2/current-directory/"
+  pass "ps2-standin-beside" env -C "$ps2/beside" wine "$ps2/beside/nyq_wine_ps2_checks.exe" "$dll_arg" \
+    --expect channel "$(windows_path "$ps2/beside/image.bin")"
+  pass "ps2-no-standin" env -C "$ps2/alone" wine "$ps2/alone/nyq_wine_ps2_checks.exe" "$dll_arg" --expect none
+  pass "ps2-standin-only-in-current-directory" env -C "$ps2/current-directory" \
+    wine "$ps2/alone/nyq_wine_ps2_checks.exe" "$dll_arg" --expect none --planted-in-current-directory
+else
+  echo "NOTE: no nyq_wine_ps2_checks.exe or stand-in TVicHW32.dll in $build: the PS/2 checks did not run"
+  status=1
 fi
 
 exit "$status"
