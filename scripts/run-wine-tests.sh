@@ -5,6 +5,8 @@
 # tests/windows/pty_peer.cpp); the library's commands also run against COM4, where the reader
 # emulator answers (nyq_pty_reader, tests/windows/pty_reader.cpp). A pty has no modem lines, so the
 # programs run under nyq_modem_lines, which supplies them: one pass with CTS on and one with CTS off.
+# Then every host program that BUILD_DIR/wine-hosts.txt lists (the C example built for the MSVC ABI)
+# runs as "PROGRAM COM4 FIRMWARE" against the reader emulator, with CTS on.
 #
 #   scripts/run-wine-tests.sh BUILD_DIR [--peer PATH] [--reader PATH] [--modem-lines PATH]
 #                             [--timeout SECONDS]
@@ -205,6 +207,13 @@ if [ "$lines_status" -eq 0 ]; then
     supervisor=("$modem_lines" --cts "$cts" --trace "$run/lines-$cts.trace" --)
     run_programs "ports-cts-$cts" "${port_options[@]}" --cts "$cts"
   done
+  if [ -n "$reader" ] && [ -s "$build/wine-hosts.txt" ]; then
+    while read -r host; do
+      pass "host-$(basename "$host" .exe)" "$modem_lines" --cts on -- wine "$host" COM4 \
+        "$(windows_path "$run/firmware.bin")"
+      grep -q '^example passed' "$run/host-$(basename "$host" .exe).out" || status=1
+    done <"$build/wine-hosts.txt"
+  fi
   if [ -n "$reader" ]; then
     echo "--- the reader emulator on COM4"
     grep firmware "$run/com4-peer.out" || true
