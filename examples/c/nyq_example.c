@@ -69,7 +69,7 @@ static void NYQ_CALLBACK OnCardEvent(NYQHandle reader, int event, NYQParam param
 static int lastPercent = -1;
 static void NYQ_CALLBACK OnProgress(int percent, NYQParam param) {
     (void)param;
-    if (percent / 25 != lastPercent / 25 || percent == 100) {
+    if (lastPercent < 0 || percent / 25 != lastPercent / 25 || percent == 100) {
         printf("  firmware %d %%\n", percent);
     }
     lastPercent = percent;
