@@ -97,7 +97,10 @@ typedef struct FirmwareRequest {
     NYQParam progressParam;            /* passed unchanged to every report */
 } FirmwareRequest;
 
-/* Session. */
+/* Session. NYQOpen takes "COM1" to "COM10" (letter case ignored; on Linux COMn is /dev/ttyS{n-1}).
+ * Builds for Linux and other POSIX systems also take an absolute device path ("/dev/ttyUSB0",
+ * "/dev/serial/by-id/..."), opened with the same settings, timeouts and exclusive hold as COMn;
+ * the Windows builds take COM1 to COM10 only. Any other name gives null without touching a port. */
 NYQ_PUBLIC NYQHandle NYQ_API NYQOpen(const char* portName, int baudRate, int parity, int readTimeout);
 NYQ_PUBLIC int NYQ_API NYQClose(NYQHandle reader);
 NYQ_PUBLIC int NYQ_API NYQRead(NYQHandle reader, unsigned char* buffer, int length, int* bytesRead);

@@ -191,8 +191,8 @@ if [ "$lines_status" -eq 0 ]; then
   if [ -z "$peer" ]; then
     peer="$run/nyq_pty_peer"
     if [ ! -x "$peer" ] || [ "$source_dir/tests/windows/pty_peer.cpp" -nt "$peer" ]; then
-      c++ -std=c++17 -O1 -I"$source_dir/tests" -o "$peer" "$source_dir/tests/windows/pty_peer.cpp" \
-        "$source_dir/tests/windows/pty_endpoint.cpp" "$source_dir/tests/posix/pseudo_terminal.cpp"
+      c++ -std=c++17 -O1 -I"$source_dir/tests" -I"$source_dir/sim" -o "$peer" "$source_dir/tests/windows/pty_peer.cpp" \
+        "$source_dir/tests/windows/pty_endpoint.cpp" "$source_dir/sim/pty/pseudo_terminal.cpp"
     fi
   fi
   start_far_end 3 "$peer"

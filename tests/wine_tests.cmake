@@ -14,9 +14,9 @@ if(NYQ_WINDOWS_BUILD_DIRS)
     message(STATUS "Wine not found: the Windows tests are not registered")
   else()
     # The far ends of the two test ports: a byte answerer and the reader emulator.
-    add_library(nyq_pty_endpoint STATIC
-      ${CMAKE_CURRENT_SOURCE_DIR}/windows/pty_endpoint.cpp ${CMAKE_CURRENT_SOURCE_DIR}/posix/pseudo_terminal.cpp)
+    add_library(nyq_pty_endpoint STATIC ${CMAKE_CURRENT_SOURCE_DIR}/windows/pty_endpoint.cpp)
     target_include_directories(nyq_pty_endpoint PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(nyq_pty_endpoint PUBLIC nyq_sim_pty)
     nyq_set_warnings(nyq_pty_endpoint)
     add_executable(nyq_pty_peer ${CMAKE_CURRENT_SOURCE_DIR}/windows/pty_peer.cpp)
     target_link_libraries(nyq_pty_peer PRIVATE nyq_pty_endpoint)

@@ -38,6 +38,9 @@ class CNYQ {
     // Port index 0 is COM1. On failure the session's code is 1 or 2, and the port and the locks it
     // created are released again: there is nothing for Close() to do.
     bool Open(int portIndex, int baudRate, int parity, int readTimeout);
+    // Before Open: the port is the device at this path (one the platform accepts as a device path)
+    // rather than COMn of the port index. False when the path cannot be kept.
+    bool UseDevicePath(const char* path) { return comSession.SetDevicePath(path); }
     void Close();
 
     int Write(const unsigned char* data, int length);
