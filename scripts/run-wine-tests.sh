@@ -7,6 +7,8 @@
 # against COM4 under `nyq-sim run --com 4`, the virtual reader a host's own tests use: its reader
 # emulator answers there and drives CTS itself (ready, and once not ready), and the firmware image it
 # receives is compared with the file that was sent.
+# Then every host program that BUILD_DIR/wine-hosts.txt lists (the C example built for the MSVC ABI)
+# runs as "PROGRAM COM4 FIRMWARE" under `nyq-sim run --com 4`, with CTS on.
 #
 #   scripts/run-wine-tests.sh BUILD_DIR [--peer PATH] [--sim PATH --mkfirmware PATH]
 #                             [--modem-lines PATH] [--timeout SECONDS]
@@ -219,6 +221,14 @@ if [ "$lines_status" -eq 0 ]; then
         status=1
       fi
     done
+    if [ -s "$build/wine-hosts.txt" ]; then
+      while read -r host; do
+        name="host-$(basename "$host" .exe)"
+        pass "$name" "$nyq_sim" run --com 4 --wine-prefix "$WINEPREFIX" --cts on --download bin \
+          --download-records 4 --log "$run/$name.log" -- wine "$host" COM4 "$(windows_path "$run/firmware.bin")"
+        grep -q '^example passed' "$run/$name.out" || status=1
+      done <"$build/wine-hosts.txt"
+    fi
   else
     echo "NOTE: no --sim and --mkfirmware: the library's commands did not run against the reader on COM4"
   fi
