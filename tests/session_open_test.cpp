@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Names, PortNameTest,
 
 TEST(SessionOpen, UnmatchedNameTouchesNoPort) {
     SimSession sim;
-    for (const char* name : {"COM0", "COM11", "COM03", "COM3 ", "LPT1"}) {
+    // The simulated platform, like Windows, has no device paths: an absolute path matches no port.
+    for (const char* name : {"COM0", "COM11", "COM03", "COM3 ", "LPT1", "/dev/ttyS2"}) {
         EXPECT_EQ(OpenReader(name, 9600, 0, 300, sim.platform), nullptr) << name;
     }
     EXPECT_EQ(OpenReader(nullptr, 9600, 0, 300, sim.platform), nullptr);

@@ -4,7 +4,7 @@
 
 namespace nyq::firmware {
 
-bool BinaryImageFile::Load(const char* path, size_t minimumSize) {
+bool BinaryImageFile::Load(const char* path, size_t minimumSize, ImageLoadObserver* observer) {
     file = platform::ReadRegularFile(path, kMaxFirmwareFileSize, platform::FileMode::kBinary);
     if (file.status != platform::FileReadStatus::kRead) {
         return false;
@@ -13,6 +13,10 @@ bool BinaryImageFile::Load(const char* path, size_t minimumSize) {
         file.data.reset();
         file.size = 0;
         return false;
+    }
+    if (observer != nullptr) {
+        observer->SizeKnown();
+        observer->BufferReady();
     }
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace nyq::platform {
 
@@ -122,6 +123,12 @@ class Platform {
 
     // Opens COMn (n counted from 1); null when the device cannot be opened.
     virtual std::unique_ptr<SerialDevice> OpenSerial(int portNumber) = 0;
+    // Whether a port name that is not COMn names a device of this system by its path. Only systems
+    // whose serial devices live in a file system say yes; elsewhere such a name matches no port.
+    virtual bool IsDevicePath(const char* /*portName*/) { return false; }
+    // Opens a device that IsDevicePath accepted, exactly as OpenSerial opens COMn; null when it
+    // cannot be opened.
+    virtual std::unique_ptr<SerialDevice> OpenSerialPath(const std::string& /*path*/) { return nullptr; }
     // Null when the system has no mutex to give.
     virtual std::unique_ptr<Mutex> NewMutex() = 0;
     // Runs `entry(argument)` on a new thread with the default stack size; null when none can be started.

@@ -1,5 +1,7 @@
 #include "serial/com_session.h"
 
+#include <new>
+
 namespace nyq {
 namespace {
 
@@ -17,6 +19,15 @@ bool CComSession::SetSettings(const PortSettings* settings) {
         return false;
     }
     portSettings = *settings;
+    return true;
+}
+
+bool CComSession::SetDevicePath(const char* path) {
+    try {
+        devicePath = path != nullptr ? path : "";
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
@@ -42,11 +53,12 @@ void CComSession::Close() {
 }
 
 bool CComSession::OpenPort() {
-    // Tested before the number is formed: an index near the top of its range has no successor.
-    if (portSettings.portIndex < 0 || portSettings.portIndex >= kHighestPortNumber) {
-        return false;
+    if (!devicePath.empty()) {
+        portHandle = platform.OpenSerialPath(devicePath);
+    } else if (portSettings.portIndex >= 0 && portSettings.portIndex < kHighestPortNumber) {
+        // Tested before the number is formed: an index near the top of its range has no successor.
+        portHandle = platform.OpenSerial(portSettings.portIndex + 1);
     }
-    portHandle = platform.OpenSerial(portSettings.portIndex + 1);
     if (!portHandle) {
         return false;
     }

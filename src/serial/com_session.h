@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 #include "serial/port_settings.h"
@@ -30,6 +31,10 @@ class CComSession {
     // Stores the settings that the next Open applies; false, with nothing changed, if any is out of range.
     bool SetSettings(const PortSettings* settings);
     void GetSettings(PortSettings* settings) const;
+    // Names the device that the next Open opens instead of the one of the stored port index (a path
+    // that the platform accepted as a device path); empty for the port index again. False, with
+    // nothing changed, when the name cannot be stored.
+    bool SetDevicePath(const char* path);
 
     // Opens the device for the stored port index, applies the stored settings and the default
     // timeouts. An open port is closed and opened again.
@@ -65,6 +70,7 @@ class CComSession {
 
     bool portOpen;
     PortSettings portSettings;
+    std::string devicePath;
     std::unique_ptr<platform::SerialDevice> portHandle;
     platform::Platform& platform;
 };

@@ -46,13 +46,22 @@ int MatchPortName(const char* portName) {
 
 CNYQ* OpenReader(const char* portName, int baudRate, int parity, int readTimeout,
                  platform::Platform& platform) {
-    const int portIndex = MatchPortName(portName);
-    if (portIndex < 0) {
+    int portIndex = MatchPortName(portName);
+    const bool byPath = portIndex < 0 && platform.IsDevicePath(portName);
+    if (portIndex < 0 && !byPath) {
         return nullptr;
     }
     auto* session = new (std::nothrow) CNYQ(platform);
     if (session == nullptr) {
         return nullptr;
+    }
+    if (byPath) {
+        if (!session->UseDevicePath(portName)) {
+            delete session;
+            return nullptr;
+        }
+        // The index plays no part in opening a device by path; 0 keeps the settings valid.
+        portIndex = 0;
     }
     if (!session->Open(portIndex, baudRate, parity, readTimeout)) {
         delete session;

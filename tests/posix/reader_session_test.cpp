@@ -14,16 +14,16 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_line_speed.h"
 #include "platform/posix/posix_serial_device.h"
-#include "posix/pseudo_terminal.h"
 #include "posix/supervised_thread.h"
+#include "pty/pseudo_terminal.h"
 #include "session/reader_open.h"
 
 namespace nyq {
 namespace {
 
+using sim::ModemLineState;
+using sim::PseudoTerminal;
 using std::chrono::milliseconds;
-using testing::ModemLineState;
-using testing::PseudoTerminal;
 using testing::RunWithModemLines;
 
 // The system's own backend, except that COM3 is the test's pty.
@@ -129,6 +129,54 @@ TEST_F(PtySession, OpensRaisesRtsFollowsCtsAndMovesBytes) {
     if (!ran) {
         GTEST_SKIP() << whyNot;
     }
+}
+
+// A USB-serial adapter has no COMn: NYQOpen takes its absolute path and opens it as it opens COMn,
+// with the same settings, timeouts, RTS and exclusivity. The pty stands in for /dev/ttyUSB0.
+TEST_F(PtySession, AbsoluteDevicePathOpensLikeAComPort) {
+    std::string whyNot;
+    const bool ran = RunWithModemLines(
+        lines,
+        [&] {
+            const NYQHandle reader = NYQOpen(pty.SlavePath().c_str(), 19200, NYQ_PARITY_EVEN, 300);
+            ASSERT_NE(reader, nullptr);
+            EXPECT_TRUE(lines.Rts());
+            EXPECT_EQ(LineRate(), 19200U);
+
+            // Held: neither a second session nor another opener of the device gets it.
+            EXPECT_EQ(NYQOpen(pty.SlavePath().c_str(), 19200, 0, 300), nullptr);
+            EXPECT_EQ(platform::OpenPosixSerialDevice(pty.SlavePath()), nullptr);
+
+            lines.SetInputs(TIOCM_CTS);
+            const std::vector<unsigned char> command = {0x02, 0x05, 0x00, 0x00, 0x07};
+            EXPECT_EQ(NYQWrite(reader, command.data(), static_cast<int>(command.size())), 5);
+            EXPECT_EQ(pty.Receive(command.size(), milliseconds(1000)), command);
+
+            // The read timeout given at open is in force.
+            unsigned char byte = 0;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(NYQRead(reader, &byte, 1, nullptr), 0);
+            EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(250));
+
+            EXPECT_EQ(NYQClose(reader), 1);
+            EXPECT_NE(platform::OpenPosixSerialDevice(pty.SlavePath()), nullptr);
+        },
+        &whyNot);
+    if (!ran) {
+        GTEST_SKIP() << whyNot;
+    }
+}
+
+// Names that are neither COMn nor an openable absolute tty path give null at once.
+TEST_F(PtySession, DevicePathsThatNameNoTtyAreRefused) {
+    const std::string relative = pty.SlavePath().substr(1);
+    for (const std::string& name :
+         {relative, std::string("/dev/nyq-no-such-device"), std::string("/"), std::string("/dev/null")}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(NYQOpen(name.c_str(), 9600, 0, 300), nullptr) << name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1400)) << name;
+    }
+    EXPECT_NE(platform::OpenPosixSerialDevice(pty.SlavePath()), nullptr);
 }
 
 // Without modem lines RTS cannot be raised: the open fails at once and leaves the port free.

@@ -39,6 +39,8 @@ void CheckCallingConvention(platform::win32::HINSTANCE module, CheckHarness& har
         {"NYQControl", 4},
         {"NYQGetconfigureWordRS232", 2},
         {"NYQSetconfigureWordRS232", 2},
+        {"NYQClosePS2", 1},
+        {"NYQControlPS2", 4},
     };
     const uint32_t zeros[8] = {};
     harness.Check(
@@ -117,6 +119,7 @@ void CheckRefusedOpens(const LibraryExports& nyq, const char* missingPortName, C
         {"COM11", 9600, 0, "COM11"},
         {"COM3 ", 9600, 0, "a name with a trailing blank"},
         {"\\\\.\\COM3", 9600, 0, "a device path"},
+        {"/dev/ttyS2", 9600, 0, "a POSIX device path"},
         {"LPT1", 9600, 0, "another device"},
         {"COM3", 99, 0, "a baud rate below 100"},
         {"COM3", 9600, 5, "a parity code above 4"},

@@ -2,8 +2,6 @@
 // by the library's progress reports. With --sim a firmware receiver takes the download behind the
 // emulator. --check runs only the library's test of the file, without a reader, and says why a file
 // would be refused; a download that the library refuses says the same.
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,63 +10,12 @@
 #include "firmware/firmware_file_check.h"
 #include "firmware/firmware_refusal_text.h"
 #include "firmware_receiver.h"
+#include "progress_bar.h"
 #include "protocol/command_table.h"
 #include "simulated_reader.h"
 
 namespace nyq::tool {
 namespace {
-
-constexpr size_t kBarWidth = 40;
-
-// Draws the bar on standard error: on a terminal one line that each report rewrites, elsewhere (a log)
-// a line for every tenth of the way.
-class ProgressBar {
-  public:
-    ProgressBar() : terminal(isatty(fileno(stderr)) == 1) {}
-
-    static void NYQ_CALLBACK OnReport(int percent, NYQParam param) {
-        // The host's value carries the bar's address, as the library hands it back unchanged.
-        reinterpret_cast<ProgressBar*>(param)->Draw(percent);  // NOLINT(performance-no-int-to-ptr)
-    }
-
-    void Draw(int percent) {
-        if (percent == shown) {
-            return;
-        }
-        const int clamped = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
-        const bool newTenth = shown < 0 || clamped / 10 != shown / 10;
-        shown = clamped;
-        const std::string bar = Bar(clamped);
-        if (terminal) {
-            std::fprintf(stderr, "\r%s", bar.c_str());
-            drawn = true;
-        } else if (newTenth) {
-            std::fprintf(stderr, "%s\n", bar.c_str());
-        }
-        std::fflush(stderr);
-    }
-
-    bool AnyReport() const { return shown >= 0; }
-
-    // Ends the bar's line so that what follows starts on a line of its own.
-    void Finish() const {
-        if (drawn) {
-            std::fprintf(stderr, "\n");
-        }
-    }
-
-  private:
-    static std::string Bar(int percent) {
-        const auto filled = static_cast<size_t>(percent * kBarWidth / 100);
-        char number[8];
-        std::snprintf(number, sizeof number, "%3d%%", percent);
-        return "firmware [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " + number;
-    }
-
-    bool terminal;
-    int shown = -1;
-    bool drawn = false;
-};
 
 struct FirmwareOptions {
     std::string path;

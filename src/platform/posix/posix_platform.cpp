@@ -91,6 +91,12 @@ class PosixPlatform final : public Platform {
     std::unique_ptr<SerialDevice> OpenSerial(int portNumber) override {
         return OpenPosixSerialDevice(DevicePathForPort(portNumber));
     }
+    // USB-serial adapters and the stable names udev gives them (/dev/ttyUSB0, /dev/serial/by-id/...)
+    // have no COMn; an absolute path reaches them, and any other tty, with the same open.
+    bool IsDevicePath(const char* portName) override { return portName != nullptr && portName[0] == '/'; }
+    std::unique_ptr<SerialDevice> OpenSerialPath(const std::string& path) override {
+        return OpenPosixSerialDevice(path);
+    }
     std::unique_ptr<Mutex> NewMutex() override {
         return std::unique_ptr<Mutex>(new (std::nothrow) PosixMutex());
     }
