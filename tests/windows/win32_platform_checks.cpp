@@ -1,13 +1,16 @@
 // The Win32 backend itself, under the session: kernel mutexes (owned, re-entrant, timed, abandoned),
-// threads and their ids, the tick clock, and the COM device's operations on a real port.
+// threads and their ids, the tick clock, the reading of firmware files, and the COM device's
+// operations on a real port.
 // Built against the static library; run under Wine by run-wine-tests.sh.
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 
 #include "check_harness.h"
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 #include "platform/win32/win32_api.h"
 #include "session/reader_open.h"
 #include "stopwatch.h"
@@ -143,6 +146,50 @@ void CheckClock(CheckHarness& harness) {
                   kShortWaitMs, static_cast<unsigned long long>(after - before));
 }
 
+bool WriteBytes(const char* path, const char* bytes, size_t length) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes, 1, length, file) == length;
+    return std::fclose(file) == 0 && written;
+}
+
+// Firmware files: only a disk file is read; device paths and pipes are refused by their name, before
+// anything is opened, and a DOS device name once it is seen to be no disk file.
+void CheckFirmwareFileReading(CheckHarness& harness) {
+    using platform::FileMode;
+    using platform::FileReadStatus;
+    using platform::ReadRegularFile;
+    for (const char* path : {"\\\\.\\COM3", "\\\\.\\pipe\\nyq-firmware", "//./COM1",
+                             "\\\\?\\GLOBALROOT\\Device\\Null", "NUL", "."}) {
+        const platform::FileContents contents = ReadRegularFile(path, 1024, FileMode::kBinary);
+        harness.Check(contents.status == FileReadStatus::kNotRegular && !contents.data,
+                      "%s is refused as no regular file", path);
+    }
+    harness.Check(ReadRegularFile("nyq-no-such-firmware.hex", 1024, FileMode::kBinary).status ==
+                      FileReadStatus::kNotFound,
+                  "a missing file is reported as missing");
+
+    const char* path = "nyq-firmware-check.bin";
+    const char bytes[] = {'a', 'b', 0x1A, 'c', 'd'};
+    if (!harness.Check(WriteBytes(path, bytes, sizeof bytes), "a file of %u bytes is written",
+                       static_cast<unsigned>(sizeof bytes))) {
+        return;
+    }
+    const platform::FileContents binary = ReadRegularFile(path, sizeof bytes, FileMode::kBinary);
+    harness.Check(binary.status == FileReadStatus::kRead && binary.size == sizeof bytes &&
+                      std::memcmp(binary.data.get(), bytes, sizeof bytes) == 0,
+                  "it is read whole in binary");
+    const platform::FileContents text = ReadRegularFile(path, sizeof bytes, FileMode::kText);
+    harness.Check(text.status == FileReadStatus::kRead && text.size == 2 && text.fileSize == sizeof bytes,
+                  "as text it ends at its Ctrl-Z, as the C runtime's text mode reads it");
+    const platform::FileContents large = ReadRegularFile(path, sizeof bytes - 1, FileMode::kBinary);
+    harness.Check(large.status == FileReadStatus::kTooLarge && !large.data && large.fileSize == sizeof bytes,
+                  "above the limit it is refused from its size");
+    std::remove(path);
+}
+
 // The n of COMn, as OpenSerial takes it; 0 for a name that is no COM port.
 int PortNumber(const char* portName) {
     return MatchPortName(portName) + 1;
@@ -232,6 +279,7 @@ int main(int argc, char** argv) {
     CheckMutexes(harness);
     CheckThreads(harness);
     CheckClock(harness);
+    CheckFirmwareFileReading(harness);
     CheckRefusedDevices(options, harness);
     if (options.portName != nullptr) {
         CheckDevice(options, harness);
