@@ -1,5 +1,5 @@
 # What `cmake --install` puts in place: the header, the shared library (the DLL with its import
-# libraries on Windows), the static library, the tools, the CMake package and, on Linux, nyqlib.pc.
+# libraries on Windows), the static library, the CMake package and, on Linux, nyqlib.pc.
 #
 #   find_package(NYQLib 0.8 CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE NYQLib::NYQLib)          # or NYQLib::NYQLib_static
@@ -20,12 +20,7 @@ if(WIN32)
   endif()
 endif()
 
-# The tools, where this build makes them.
-foreach(tool nyqctl nyq-mkfirmware nyq-sim)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+# The tools install themselves where they are built (tools/CMakeLists.txt).
 
 install(EXPORT NYQLibTargets NAMESPACE NYQLib:: DESTINATION ${NYQ_CMAKE_PACKAGE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/NYQLibConfig.cmake.in
