@@ -2,8 +2,9 @@
 # Makes the Windows release zip with CPack from a 32-bit MinGW build (configured with
 # -DNYQ_PACKAGE_WIN64_BUILD naming the 64-bit one) and checks what it holds: per architecture the DLL,
 # its import libraries for MSVC (NYQLib.lib) and MinGW (libNYQLib.dll.a), the static library, the .def,
-# the header, the CMake package and the docs, and nyqctl.exe and nyq-mkfirmware.exe where the build
-# makes them; and that each DLL's version resource names its company, copyright and version.
+# the header, the CMake package, the docs, the bindings and the examples, and nyqctl.exe and
+# nyq-mkfirmware.exe where the build makes them; and that each DLL's version resource names its
+# company, copyright and version.
 #
 #   scripts/check-windows-package.sh WIN32_BUILD_DIR [WIN64_BUILD_DIR]
 set -euo pipefail
@@ -37,7 +38,8 @@ for i in "${!arches[@]}"; do
   arch=${arches[$i]}
   build=${builds[$i]}
   expected=(bin/NYQLib.dll lib/NYQLib.lib lib/libNYQLib.dll.a lib/libNYQLib.a lib/NYQLib.def include/NYQLib.h
-    lib/cmake/NYQLib/NYQLibConfig.cmake share/doc/NYQLib/README.md)
+    lib/cmake/NYQLib/NYQLibConfig.cmake share/doc/NYQLib/README.md share/NYQLib/bindings/dotnet/NYQLib.cs
+    share/NYQLib/bindings/vb6/NYQLib.bas share/NYQLib/bindings/pascal/NYQLib.pas share/NYQLib/examples/c/nyq_example.c)
   for tool in nyqctl nyq-mkfirmware; do
     [ ! -f "$build/tools/$tool.exe" ] || expected+=("bin/$tool.exe")
   done
