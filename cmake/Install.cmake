@@ -15,8 +15,9 @@ install(TARGETS NYQLib nyq_static EXPORT NYQLibTargets
 if(WIN32)
   # The export table by plain names, for toolchains that make their own import library.
   install(FILES ${PROJECT_SOURCE_DIR}/src/NYQLib.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  if(TARGET nyq_msvc_import_library)
-    install(FILES ${PROJECT_BINARY_DIR}/src/NYQLib.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  get_property(nyq_msvc_library GLOBAL PROPERTY NYQ_MSVC_IMPORT_LIBRARY)
+  if(nyq_msvc_library)
+    install(FILES ${nyq_msvc_library} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
 endif()
 
