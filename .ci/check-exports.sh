@@ -8,8 +8,8 @@
 #   .ci/check-exports.sh BUILD_DIR
 #
 # Works on the 32-bit and the 64-bit DLL and on the shared library; the list of names comes from the
-# header on every run, so that a new export needs no change here. Exits 1 with the differences on a
-# mismatch.
+# header on every run, and the header must declare exactly the library's 21 functions (the RS232 ones
+# and the three of the PS/2 line). Exits 1 with the differences on a mismatch.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -49,6 +49,12 @@ tr '\n' ' ' <"$header" | grep -oE 'NYQ_API[[:space:]]+[A-Za-z_][A-Za-z0-9_]*[[:s
   sed -E 's/^NYQ_API[[:space:]]+([A-Za-z0-9_]+).*/\1/' | sort >"$work/declared"
 if [ ! -s "$work/declared" ]; then
   echo "check-exports: found no NYQ_API function in $header" >&2
+  exit 1
+fi
+expected_count=21
+declared_count=$(wc -l <"$work/declared")
+if [ "$declared_count" -ne "$expected_count" ]; then
+  echo "check-exports: $header declares $declared_count NYQ_API functions, not the library's $expected_count" >&2
   exit 1
 fi
 

@@ -12,6 +12,14 @@ option(NYQ_BUILD_FUZZERS "Build the libFuzzer targets under fuzz/ (clang only)" 
 option(NYQ_INSTALL "Make the install rules and the release archives" ${NYQ_TOP_LEVEL})
 set(NYQ_SANITIZE "" CACHE STRING "Sanitizers to build with, as for -fsanitize= (e.g. address,undefined or thread)")
 
+if(NYQ_BUILD_FUZZERS AND NOT NYQ_SANITIZE)
+  # The coverage hooks that fuzzer-no-link puts into every object are defined by a sanitizer runtime
+  # (or libFuzzer, which only the fuzz targets link): without one, the shared library, the tests and the
+  # tools of a fuzz build would not link. The fuzz targets run under these two sanitizers anyway.
+  set(NYQ_SANITIZE "address,undefined")
+  message(STATUS "Fuzz build: everything built with -fsanitize=${NYQ_SANITIZE}")
+endif()
+
 if(NYQ_SANITIZE)
   add_compile_options(-fsanitize=${NYQ_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${NYQ_SANITIZE})

@@ -54,9 +54,20 @@ stage "fuzz targets (short runs)"
 cmake -S . -B "$out/fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DNYQ_BUILD_FUZZERS=ON -DNYQ_SANITIZE=address,undefined -DNYQ_BUILD_TESTS=OFF -DNYQ_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$out/fuzz" -j"$jobs"
+# Each target starts from its seeds in fuzz/corpus/ (read only) and keeps what it finds in a scratch folder,
+# for about 10 s: a short run that still replays every seed, also on a 2-core machine.
 for fuzzer in "$out"/fuzz/fuzz/*_fuzz; do
-  echo "fuzzing $(basename "$fuzzer")"
-  "$fuzzer" -max_total_time=20 -print_final_stats=0 2>"$fuzzer.log" || { tail -50 "$fuzzer.log"; exit 1; }
+  name=$(basename "$fuzzer")
+  echo "fuzzing $name"
+  scratch="$out/fuzz/corpus/$name"
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  options=()
+  # The answer target is to reach the longest answers, far beyond libFuzzer's default 4096 bytes.
+  [ "$name" = control_answer_fuzz ] && options=(-max_len=70000)
+  (cd "$out/fuzz" && "$fuzzer" -max_total_time=10 -print_final_stats=0 ${options[@]+"${options[@]}"} \
+    "$scratch" ${seeds[@]+"${seeds[@]/#/$root/}"} 2>"$fuzzer.log") || { tail -50 "$fuzzer.log"; exit 1; }
 done
 
 if [ "${NYQ_SKIP_LINT:-0}" != 1 ]; then

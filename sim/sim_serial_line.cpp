@@ -183,6 +183,29 @@ void SimSerialLine::SetLineSpeedModel(bool on) {
     lineSpeedModel = on;
 }
 
+void SimSerialLine::HoldReads(bool on) {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        readsHeld = on;
+        readPermits = 0;
+    }
+    readGate.notify_all();
+}
+
+bool SimSerialLine::WaitForHeldRead(uint32_t limitMs) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return readGate.wait_for(lock, std::chrono::milliseconds(limitMs),
+                             [&] { return readsWaiting > readPermits; });
+}
+
+void SimSerialLine::LetOneReadThrough() {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        ++readPermits;
+    }
+    readGate.notify_all();
+}
+
 std::unique_ptr<platform::SerialDevice> SimSerialLine::OpenDevice() {
     std::lock_guard<std::mutex> guard(mutex);
     // A COM port is held by one opener at a time.
@@ -294,6 +317,13 @@ bool SimSerialLine::GetModemStatus(uint32_t* status) const {
 bool SimSerialLine::Read(void* buffer, uint32_t length, uint32_t* transferred) {
     std::unique_lock<std::mutex> lock(mutex);
     *transferred = 0;
+    if (readsHeld) {
+        ++readsWaiting;
+        readGate.notify_all();
+        readGate.wait(lock, [&] { return readPermits > 0 || !readsHeld; });
+        readPermits -= readPermits > 0 ? 1 : 0;
+        --readsWaiting;
+    }
     if (faults.failReads) {
         return false;
     }

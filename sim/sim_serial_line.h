@@ -77,6 +77,14 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     // With the model on, each byte takes 10 bit times at the baud rate in force, both ways, and a host
     // write returns once its bytes are on the wire.
     void SetLineSpeedModel(bool on);
+    // While on, every host read waits at its start, in real time, until the test lets it through: a read
+    // then stays in progress (with the session's locks held) as long as the test wants.
+    void HoldReads(bool on);
+    // Waits in real time up to `limitMs` for a held read that has not been let through yet; true if one is
+    // waiting.
+    bool WaitForHeldRead(uint32_t limitMs);
+    // Lets one held read go on.
+    void LetOneReadThrough();
 
     uint64_t NowUs() const;
 
@@ -106,6 +114,10 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     VirtualClock* virtualClock;
     mutable std::mutex mutex;
     std::condition_variable bytesQueued;
+    std::condition_variable readGate;
+    bool readsHeld = false;
+    int readsWaiting = 0;
+    int readPermits = 0;
     ReaderSide* readerSide = nullptr;
     std::deque<PendingByte> forHost;
     std::vector<uint8_t> hostBytes;

@@ -13,45 +13,56 @@ namespace {
 struct CallsFromProgress {
     NYQHandle reader = nullptr;
     int reports = 0;
-    int closeResults = 0;  // sum of what NYQClose returned from inside the callback
+    int closeResults = 0;     // sum of what NYQClose returned from inside the callback
+    int registerResults = 0;  // and NYQRegisterISR
     int lastReport = -1;
 };
 
-void NYQ_CALLBACK CloseAndUnregisterFromProgress(int percent, NYQParam param) {
+void NYQ_CALLBACK IgnoreEvents(NYQHandle /*reader*/, int /*event*/, NYQParam /*param*/) {}
+
+void NYQ_CALLBACK CloseAndRegistrationFromProgress(int percent, NYQParam param) {
     auto* calls = reinterpret_cast<CallsFromProgress*>(param);  // NOLINT(performance-no-int-to-ptr)
     ++calls->reports;
     calls->lastReport = percent;
     NYQUnRegisterISR(calls->reader);
+    calls->registerResults += NYQRegisterISR(calls->reader, IgnoreEvents, 0);
     calls->closeResults += NYQClose(calls->reader);
 }
 
-void NYQ_CALLBACK IgnoreEvents(NYQHandle /*reader*/, int /*event*/, NYQParam /*param*/) {}
+// With a watcher registered before the download and without one: the watcher is neither stopped nor
+// started from inside the callback (a watcher started there would have its probing undone by the
+// download's end), and the session is not closed.
+TEST(ProgressCallback, CloseAndRegistrationFromInsideAreRefusedAndTheDownloadCompletes) {
+    for (const bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "registered" : "not registered");
+        testing::FirmwareBench bench(sim::FirmwareFormat::kHex);
+        NYQHandle reader = bench.reader.Handle();
+        if (registered) {
+            ASSERT_EQ(NYQRegisterISR(reader, IgnoreEvents, 0), 1);
+        }
+        sim::HexFirmwareOptions options;
+        options.dataRecords = 5;
+        const std::string text = sim::MakeHexFirmware(options);
+        const std::string path = bench.WriteFile("firmware.hex", text);
 
-TEST(ProgressCallback, CloseAndUnregisterFromInsideAreRefusedAndTheDownloadCompletes) {
-    testing::FirmwareBench bench(sim::FirmwareFormat::kHex);
-    NYQHandle reader = bench.reader.Handle();
-    ASSERT_EQ(NYQRegisterISR(reader, IgnoreEvents, 0), 1);
-    sim::HexFirmwareOptions options;
-    options.dataRecords = 5;
-    const std::string text = sim::MakeHexFirmware(options);
-    const std::string path = bench.WriteFile("firmware.hex", text);
+        bench.receiver.LeaveAfter(8);  // the reader leaves download mode with the last record
+        CallsFromProgress calls;
+        calls.reader = reader;
+        FirmwareRequest request{path.c_str(), NYQ_FIRMWARE_HEX, CloseAndRegistrationFromProgress,
+                                reinterpret_cast<NYQParam>(&calls)};
+        EXPECT_EQ(bench.Run(&request), 1);
+        EXPECT_EQ(calls.closeResults, 0);
+        EXPECT_EQ(calls.registerResults, 0);
+        EXPECT_EQ(calls.lastReport, 100);
+        EXPECT_EQ(bench.receiver.RecordsReceived(), 8u);
 
-    bench.receiver.LeaveAfter(8);  // the reader leaves download mode with the last record
-    CallsFromProgress calls;
-    calls.reader = reader;
-    FirmwareRequest request{path.c_str(), NYQ_FIRMWARE_HEX, CloseAndUnregisterFromProgress,
-                            reinterpret_cast<NYQParam>(&calls)};
-    EXPECT_EQ(bench.Run(&request), 1);
-    EXPECT_EQ(calls.closeResults, 0);
-    EXPECT_EQ(calls.lastReport, 100);
-    EXPECT_EQ(bench.receiver.RecordsReceived(), 8u);
-
-    // The session is whole, its watcher still registered (a second registration is refused), and it
-    // serves commands as before.
-    EXPECT_EQ(NYQRegisterISR(reader, IgnoreEvents, 0), 0);
-    unsigned char answer[4] = {};
-    EXPECT_EQ(NYQControl(reader, 0, nullptr, answer), 1);
-    NYQUnRegisterISR(reader);
+        // The session is whole, its watcher as it was (a registration is refused only while one is
+        // registered), and it serves commands as before.
+        EXPECT_EQ(NYQRegisterISR(reader, IgnoreEvents, 0), registered ? 0 : 1);
+        unsigned char answer[4] = {};
+        EXPECT_EQ(NYQControl(reader, 0, nullptr, answer), 1);
+        NYQUnRegisterISR(reader);
+    }
 }
 
 struct NestedFromProgress {

@@ -97,5 +97,42 @@ TEST_F(DownloadSessionState, TimeoutsThatCannotBeReadComeBackAsThoseOfAFreshSess
     }
 }
 
+// Timeouts that cannot be set for the records, or put back at the end, make the download a failure
+// rather than a success that leaves the port on terms the host never set.
+TEST(DownloadTimeouts, ThatCannotBeSetFailTheDownload) {
+    struct Case {
+        const char* name;
+        int failFromReport;  // the line refuses timeouts from this report on
+    };
+    const Case cases[] = {{"record timeouts", 15}, {"final restore", 98}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A bench each: a download that fails midway leaves the reader in download mode.
+        testing::FirmwareBench bench(FirmwareFormat::kHex);
+        const std::string path =
+            bench.WriteFile("valid.hex", sim::MakeHexFirmware(sim::HexFirmwareOptions{}));
+        struct Trigger {
+            sim::SimSerialLine* line;
+            int fromReport;
+        } trigger{bench.reader.sim.line.get(), c.failFromReport};
+        bench.request = FirmwareRequest{};
+        bench.request.filePath = path.c_str();
+        bench.request.progressParam = reinterpret_cast<NYQParam>(&trigger);
+        bench.request.progressCallback = [](int percent, NYQParam param) {
+            auto* t = reinterpret_cast<Trigger*>(param);  // NOLINT(performance-no-int-to-ptr)
+            if (percent == t->fromReport) {
+                sim::LineFaults faults;
+                faults.failSetTimeouts = true;
+                t->line->SetFaults(faults);
+            }
+        };
+        bench.receiver.LeaveAfter(11);
+        NYQSetLastError(bench.reader.Handle(), NYQ_OK);
+        EXPECT_EQ(bench.Run(&bench.request), 0);
+        EXPECT_EQ(NYQGetLastError(bench.reader.Handle()), NYQ_ERR_GENERAL);
+        bench.reader.sim.line->SetFaults(sim::LineFaults{});
+    }
+}
+
 }  // namespace
 }  // namespace nyq

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "protocol/frame.h"
+#include "support/eventually.h"
 #include "support/scripted_reader.h"
 #include "support/watched_session.h"
 
@@ -141,11 +142,18 @@ TEST_P(StopDuringCallback, WaitsForTheCallbackWhichMayStillUseTheSession) {
     ASSERT_EQ(stopped.wait_for(kPatience), std::future_status::ready)
         << "the stop and the callback wait on each other";
     if (c.stop == Stop::kClose) {
+        // The callback's calls came after the close had begun: they failed at once, as on a closed port,
+        // and the session lived on until the callback had returned.
         sim.handle = nullptr;
+        EXPECT_EQ(written.load(), 0);
+        EXPECT_EQ(read.load(), 0);
+        EXPECT_EQ(status.load(), 0);
+        EXPECT_FALSE(sim.line->IsOpen());
+    } else {
+        EXPECT_EQ(written.load(), 1);
+        EXPECT_EQ(read.load(), static_cast<int>(kAcceptAnswer.size()));
+        EXPECT_EQ(status.load(), 1);
     }
-    EXPECT_EQ(written.load(), 1);
-    EXPECT_EQ(read.load(), static_cast<int>(kAcceptAnswer.size()));
-    EXPECT_EQ(status.load(), 1);
 
     const size_t events = recorder.Events().size();
     sim.line->SetCts(false);
@@ -215,13 +223,18 @@ TEST_P(StopMeetsWaitingReadinessCallback, LeavesItToFinishAloneAndNoCallbackFoll
     ASSERT_EQ(stopped.wait_for(kPatience / 2), std::future_status::ready)
         << "the stop waits for a callback that waits for it";
     if (GetParam() == Stop::kClose) {
+        // The thread left in its callback is still inside the session, which keeps its port for it.
         sim.handle = nullptr;
-        EXPECT_FALSE(sim.line->IsOpen());
+        EXPECT_TRUE(sim.line->IsOpen());
     }
     stopReturned.set_value();
     ASSERT_EQ(waiting.returning.get_future().wait_for(kPatience), std::future_status::ready);
     std::this_thread::sleep_for(kBlockedWindow);  // the left thread ends; a sanitizer sees what it touches
     EXPECT_EQ(waiting.calls.load(), 1) << "a callback came after the stop";
+    if (GetParam() == Stop::kClose) {
+        // The last thread to leave the session closed the port.
+        EXPECT_TRUE(testing::EventuallyTrue([&] { return !sim.line->IsOpen(); }));
+    }
 
     if (GetParam() == Stop::kUnregister) {
         // The session goes on: no lock was left behind, and a new registration starts a new watcher.
@@ -354,15 +367,7 @@ TEST_F(ManyThreads, ShareOneSessionWhileTheWatcherRunsAndComesAndGoes) {
     constexpr int kRounds = 40;
     testing::ScriptedReader reader = testing::AnsweringReader(kAcceptAnswer);
     sim.line->SetReaderSide(&reader);
-    recorder.SetReaction([](NYQHandle handle, int event) {
-        // A host fetches the frame that begins, and looks at the reader's state when it changes.
-        if (event == NYQ_EVENT_DATA) {
-            Bytes frame(kAcceptAnswer.size(), 0);
-            (void)NYQRead(handle, frame.data(), static_cast<int>(frame.size()), nullptr);
-        } else {
-            (void)NYQGetStatus(handle);
-        }
-    });
+    recorder.SetReaction(FetchFrameOrLookAtStatus(kAcceptAnswer.size()));
     ASSERT_EQ(Register(), 1);
 
     const NYQHandle handle = sim.handle;

@@ -95,8 +95,11 @@ bool FirmwareDownload::Start() {
 
 bool FirmwareDownload::SendRecords(RecordSource& source, size_t recordCount) {
     progress.BeginTransfer(recordCount);
-    comSession.SetTimeouts(kRecordSendTimeout, kRecordSendTotalTimeout, kRecordReceiveTimeout,
-                           kRecordReceiveTotalTimeout);
+    // Records sent under timeouts that did not take could not be told from unanswered ones.
+    if (!comSession.SetTimeouts(kRecordSendTimeout, kRecordSendTotalTimeout, kRecordReceiveTimeout,
+                                kRecordReceiveTotalTimeout)) {
+        return false;
+    }
     int restarts = 0;
     size_t sentSinceStart = 0;
     for (;;) {
@@ -159,18 +162,19 @@ FirmwareDownload::Acknowledgement FirmwareDownload::AwaitAcknowledgement() {
 
 bool FirmwareDownload::End(bool succeeded) {
     ended = true;
-    if (!succeeded) {
-        session.SetGeneralErrorIfClear();
-    }
+    bool restored = false;
     {
         // Timeouts that could not be read at the start come back as those of a freshly opened session.
         const platform::HeldLock use(lockHeld ? nullptr : portLock, platform::kWaitForever);
-        if (timeoutsSaved) {
-            comSession.SetTimeouts(savedSendTimeout, savedSendTotalTimeout, savedReceiveTimeout,
-                                   savedReceiveTotalTimeout);
-        } else {
-            comSession.SetTimeouts(0, 0, 0, 0);
-        }
+        restored = timeoutsSaved ? comSession.SetTimeouts(savedSendTimeout, savedSendTotalTimeout,
+                                                          savedReceiveTimeout, savedReceiveTotalTimeout)
+                                 : comSession.SetTimeouts(0, 0, 0, 0);
+    }
+    // A port left with the records' timeouts would answer the host's next calls on terms it never set:
+    // the download has not ended well.
+    succeeded = succeeded && restored;
+    if (!succeeded) {
+        session.SetGeneralErrorIfClear();
     }
     if (lockHeld) {
         portLock->Unlock();

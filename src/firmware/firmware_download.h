@@ -54,8 +54,8 @@ class FirmwareDownload {
     bool Start();
     bool SendRecords(RecordSource& source, size_t recordCount);
     Acknowledgement AwaitAcknowledgement();
-    // Puts the timeouts, the port lock and `listening` back; records NYQ_ERR_GENERAL first when the
-    // download failed without a code.
+    // Puts the timeouts, the port lock and `listening` back; a download whose timeouts could not be put
+    // back fails. Records NYQ_ERR_GENERAL when the download failed without a code.
     bool End(bool succeeded);
 
     CNYQ& session;

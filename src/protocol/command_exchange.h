@@ -19,8 +19,9 @@ bool ExchangeCommand(CNYQ& session, uint8_t command, const uint8_t* data, size_t
                      int attempts, std::vector<uint8_t>* answer);
 
 // Runs `step` (returning true on success) with the command lock held, waiting for it without a time
-// limit; records NYQ_ERR_GENERAL and runs nothing when the lock cannot be taken. The lock is released
-// once `step` has returned, after everything it allocated is gone.
+// limit; records NYQ_ERR_GENERAL and runs nothing when the lock cannot be taken. On a closing session
+// nothing runs either, and the code is NYQ_ERR_NOT_READY, as the readiness test of a closed port gives
+// it. The lock is released once `step` has returned, after everything it allocated is gone.
 //
 // A firmware download's progress callback runs on the thread that holds the command lock for the
 // download, so the re-entrant lock would let an exchange from there in, and its frame (or a reset)
@@ -28,7 +29,7 @@ bool ExchangeCommand(CNYQ& session, uint8_t command, const uint8_t* data, size_t
 template <typename Step>
 bool WithCommandLock(CNYQ& session, Step step) {
     if (session.IsInsideProgressCallback() || session.LockCommand(false) != 1) {
-        session.SetError(NYQ_ERR_GENERAL);
+        session.SetError(session.IsClosing() ? NYQ_ERR_NOT_READY : NYQ_ERR_GENERAL);
         return false;
     }
     const bool succeeded = step();

@@ -1,12 +1,13 @@
 // The configuration-word exports: each checks its handle and runs one exchange on the session.
 #include "NYQLib.h"
 #include "protocol/config_word.h"
-#include "session/reader_open.h"
+#include "session/session_reference.h"
 
 extern "C" {
 
 int NYQ_API NYQGetconfigureWordRS232(NYQHandle reader, unsigned char* word) {
-    nyq::CNYQ* session = nyq::FromHandle(reader);
+    const nyq::SessionReference call(reader);
+    nyq::CNYQ* session = call.Get();
     if (session == nullptr) {
         return 0;
     }
@@ -14,7 +15,8 @@ int NYQ_API NYQGetconfigureWordRS232(NYQHandle reader, unsigned char* word) {
 }
 
 int NYQ_API NYQSetconfigureWordRS232(NYQHandle reader, const unsigned char* word) {
-    nyq::CNYQ* session = nyq::FromHandle(reader);
+    const nyq::SessionReference call(reader);
+    nyq::CNYQ* session = call.Get();
     if (session == nullptr) {
         return 0;
     }

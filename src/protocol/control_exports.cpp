@@ -1,13 +1,14 @@
 // NYQControl: checks its handle and runs the command on the session.
 #include "NYQLib.h"
 #include "protocol/control.h"
-#include "session/reader_open.h"
+#include "session/session_reference.h"
 
 extern "C" {
 
 int NYQ_API NYQControl(NYQHandle reader, unsigned int commandCode, unsigned char* input,
                        unsigned char* output) {
-    nyq::CNYQ* session = nyq::FromHandle(reader);
+    const nyq::SessionReference call(reader);
+    nyq::CNYQ* session = call.Get();
     if (session == nullptr) {
         return 0;
     }

@@ -10,12 +10,14 @@
 // A readiness callback is the one step that may not end: the host's code may wait there for the very
 // thread that is stopping the watcher. The stop waits for it only a short while and then leaves the
 // thread to finish the callback alone. The watcher holds none of the session's locks in that callback,
-// and when it comes back it sees the stop and ends without touching the session, which may be gone by
-// then: everything it still reads lives in the WatcherControl that the thread holds a share of.
+// and it holds a reference of the session, so the session outlives it even when a close has given up
+// the host's reference meanwhile. Until it ends, the thread still counts as a callback thread of the
+// session, and a watcher registered after the stop makes no callback before it has returned.
 #include <memory>
 #include <new>
 
 #include "session/nyq_session.h"
+#include "session/port_use.h"
 #include "session/reader_open.h"
 
 namespace nyq {
@@ -39,10 +41,12 @@ constexpr int kNoReadinessReported = -1;
 // it alone.
 constexpr uint32_t kReadinessCallbackWaitMs = 500;
 
-// What the watcher thread receives at its start.
+// What the watcher thread receives at its start, with a reference of the session.
 struct WatcherStart {
     CNYQ* session;
     std::shared_ptr<WatcherControl> control;
+    // The watcher that a stop left in its readiness callback, or null.
+    std::shared_ptr<WatcherControl> left;
 };
 
 }  // namespace
@@ -55,19 +59,20 @@ struct WatcherControl {
 };
 
 bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
-    if (cardCallback == nullptr || !comSession.IsOpen() || !notifyLock) {
+    if (cardCallback == nullptr || closing.load() || !comSession.IsOpen() || !notifyLock) {
         return false;
     }
-    // A callback that registers would wait below for the lock that a stop of its own watcher holds.
-    if (IsWatcherThread()) {
+    // A watcher's callback that registers would wait below for the lock that a stop of its own watcher
+    // holds; and a progress report may not stop the watcher, so it may not start one either.
+    if (IsInsideHostCallback()) {
         return false;
     }
     if (!notifyLock->Lock(platform::kWaitForever)) {
         return false;
     }
     bool started = false;
-    if (callback.load() == nullptr) {
-        std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{this, nullptr});
+    if (callback.load() == nullptr && !closing.load()) {
+        std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{this, nullptr, leftWatcher});
         std::shared_ptr<WatcherControl> control;
         try {
             control = std::make_shared<WatcherControl>();
@@ -82,14 +87,17 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
             callbackParam = param;
             callback = cardCallback;
             listening = true;
+            AddReference();  // the watcher's, dropped when its thread ends
             notifyThread = platform.StartThread(&CNYQ::NotifyThreadEntry, start.get());
             started = notifyThread != nullptr;
             if (started) {
                 (void)start.release();  // the thread owns it now
+                leftWatcher.reset();    // the new watcher waits for it
             } else {
                 callback = nullptr;
                 listening = false;
                 watcherControl.reset();
+                (void)DropReference();  // never the last: the caller holds one
             }
         }
     }
@@ -99,26 +107,40 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
 
 void CNYQ::StopNotify() {
     // On the watcher thread the stop would wait for its own end, and inside a progress report it would
-    // wait on a watcher that may wait for the download's locks: refused in both.
-    if (!notifyLock || IsInsideHostCallback()) {
+    // wait on a watcher that may wait for the download's locks: refused in both. A closing session's
+    // close stops the watcher itself.
+    if (IsInsideHostCallback() || closing.load()) {
         return;
     }
-    if (!notifyLock->Lock(platform::kWaitForever)) {
+    StopWatcher();
+}
+
+void CNYQ::StopWatcher() {
+    if (!notifyLock || !notifyLock->Lock(platform::kWaitForever)) {
         return;
     }
     if (callback.load() != nullptr) {
         // Set before the lock is tried: a watcher that comes back from its readiness callback sees it
-        // and ends without another look at the session.
+        // and ends.
         watcherControl->stopRequested = true;
+        // Named as a callback thread before it may be left alone, so that it never loses the name in
+        // between; the thread clears it when it ends. A watcher still waiting for a left one to finish
+        // (which then holds the name) makes no callback after this stop, so it needs none.
+        const uint64_t watcherThread = notifyThread->Id();
+        uint64_t unnamed = 0;
+        const bool named = leftWatcherThreadId.compare_exchange_strong(unnamed, watcherThread);
         platform::Mutex& readinessCallback = *watcherControl->readinessCallbackLock;
         const bool leaveAlone = !readinessCallback.Lock(kReadinessCallbackWaitMs);
-        if (!leaveAlone) {
-            readinessCallback.Unlock();
-        }
         if (leaveAlone) {
             notifyThread->Detach();
+            leftWatcher = watcherControl;
         } else {
+            readinessCallback.Unlock();
             notifyThread->Join();
+            if (named) {
+                uint64_t expected = watcherThread;
+                (void)leftWatcherThreadId.compare_exchange_strong(expected, 0);
+            }
         }
         notifyThread.reset();
         watcherControl.reset();
@@ -134,14 +156,39 @@ void CNYQ::NotifyThreadEntry(void* start) {
     std::unique_ptr<WatcherStart> owned(static_cast<WatcherStart*>(start));
     // The thread's own share: it keeps the control alive after the session has let go of it.
     const std::shared_ptr<WatcherControl> control = std::move(owned->control);
+    const std::shared_ptr<WatcherControl> left = std::move(owned->left);
     CNYQ* session = owned->session;
     owned.reset();
-    session->NotifyLoop(*control);
+    // Set before the first callback, so that calls from inside it are known as such.
+    session->notifyThreadId = session->platform.CurrentThreadId();
+    if (session->AwaitLeftWatcher(*control, left.get())) {
+        session->NotifyLoop(*control);
+    }
+    session->ForgetLeftWatcher();
+    ReleaseSession(session);
+}
+
+void CNYQ::ForgetLeftWatcher() {
+    // A thread that a stop left alone is a callback thread no more; an id is reused by later threads.
+    uint64_t expected = platform.CurrentThreadId();
+    (void)leftWatcherThreadId.compare_exchange_strong(expected, 0);
+}
+
+bool CNYQ::AwaitLeftWatcher(WatcherControl& control, const WatcherControl* left) {
+    if (left == nullptr) {
+        return true;
+    }
+    // In short waits, so that a stop of this watcher is seen meanwhile.
+    while (!left->readinessCallbackLock->Lock(kStopCheckMs)) {
+        if (control.stopRequested.load()) {
+            return false;
+        }
+    }
+    left->readinessCallbackLock->Unlock();
+    return !control.stopRequested.load();
 }
 
 void CNYQ::NotifyLoop(WatcherControl& control) {
-    // Set before the first callback, so that calls from inside it are known as such.
-    notifyThreadId = platform.CurrentThreadId();
     int reportedReadiness = kNoReadinessReported;
     while (!control.stopRequested.load()) {
         ProbeForReaderByte(control);
@@ -152,7 +199,7 @@ void CNYQ::NotifyLoop(WatcherControl& control) {
         if (readiness != reportedReadiness) {
             reportedReadiness = readiness;
             if (!NotifyHost(control, NYQ_EVENT_STATUS)) {
-                return;  // and, when the stop left the thread alone, without another look at the session
+                return;
             }
         }
         if (!PauseWatcher(control, kHalfCycleMs)) {
@@ -162,12 +209,13 @@ void CNYQ::NotifyLoop(WatcherControl& control) {
 }
 
 void CNYQ::ProbeForReaderByte(WatcherControl& control) {
-    if (!listening.load() || portReconfigured.load() || !portLock->Lock(kQuickLockWaitMs)) {
+    if (!listening.load() || portReconfigured.load() || probingPauses.load() != 0) {
         return;
     }
+    PortUse port(*this, kQuickLockWaitMs);
     // Looked at again under the lock: a write that took the lock first has just stopped the probing,
     // and a byte taken now would be the first of its answer.
-    if (listening.load() && !portReconfigured.load()) {
+    if (port.Usable() && listening.load() && !portReconfigured.load() && probingPauses.load() == 0) {
         // The watcher holds one byte at most: a pending one is left for the host to read.
         if (!lookAheadValid.load()) {
             ReadAheadOneByte();
@@ -178,7 +226,6 @@ void CNYQ::ProbeForReaderByte(WatcherControl& control) {
             inCallback = false;
         }
     }
-    portLock->Unlock();
 }
 
 void CNYQ::ReadAheadOneByte() {
@@ -209,7 +256,7 @@ bool CNYQ::NotifyHost(WatcherControl& control, int event) {
     const NYQHandle handle = ToHandle(this);
     if (event != NYQ_EVENT_STATUS) {
         // The data event runs with the port lock held, and a stop waits for it to return.
-        if (control.stopRequested.load()) {
+        if (control.stopRequested.load() || closing.load()) {
             return false;
         }
         if (host != nullptr) {
@@ -221,15 +268,19 @@ bool CNYQ::NotifyHost(WatcherControl& control, int event) {
     if (!readinessCallback.Lock(platform::kWaitForever)) {
         return false;
     }
-    if (control.stopRequested.load()) {
+    // A closing session's readiness is that of a closed port, not news for the host.
+    if (control.stopRequested.load() || closing.load()) {
         readinessCallback.Unlock();
         return false;
     }
     if (host != nullptr) {
         host(handle, event, param);
     }
-    // After a stop the session may be gone: the watcher ends without touching it again.
     const bool stopped = control.stopRequested.load();
+    if (stopped) {
+        // Before the next watcher, which waits for this lock, may make a callback that a stop leaves.
+        ForgetLeftWatcher();
+    }
     readinessCallback.Unlock();
     return !stopped;
 }

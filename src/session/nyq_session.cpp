@@ -1,26 +1,11 @@
 #include "session/nyq_session.h"
 
 #include "platform/held_lock.h"
+#include "session/port_use.h"
 
 namespace nyq {
-namespace {
 
 using platform::HeldLock;
-
-// Holds a lock only when the caller does not hold it already by way of the data-event callback.
-class PortAccess {
-  public:
-    PortAccess(platform::Mutex* mutex, bool insideCallback)
-        : lock(insideCallback ? nullptr : mutex, platform::kWaitForever),
-          usable(insideCallback || lock.Held()) {}
-    bool Usable() const { return usable; }
-
-  private:
-    HeldLock lock;
-    bool usable;
-};
-
-}  // namespace
 
 CNYQ::CNYQ(platform::Platform& platform)
     : platform(platform),
@@ -35,9 +20,29 @@ CNYQ::CNYQ(platform::Platform& platform)
       callbackParam(0),
       ctsOverride(0),
       notifyThreadId(0),
-      progressThreadId(0) {}
+      leftWatcherThreadId(0),
+      progressThreadId(0),
+      references(1),
+      closing(false),
+      probingPauses(0) {}
 
-CNYQ::~CNYQ() = default;
+CNYQ::~CNYQ() {
+    comSession.Close();
+}
+
+void CNYQ::AddReference() {
+    references.fetch_add(1);
+}
+
+bool CNYQ::DropReference() {
+    return references.fetch_sub(1) == 1;
+}
+
+void ReleaseSession(CNYQ* session) {
+    if (session != nullptr && session->DropReference()) {
+        delete session;
+    }
+}
 
 bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
     settings.portIndex = portIndex;
@@ -85,18 +90,44 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
     return true;
 }
 
+bool CNYQ::BeginClose() {
+    if (closing.exchange(true)) {
+        return false;
+    }
+    // The caller holds a reference of its own, so this is never the last.
+    (void)DropReference();
+    return true;
+}
+
 void CNYQ::Close() {
-    StopNotify();
-    {
-        // Closes anyway once the wait is over: a call still running then is outside the contract.
-        HeldLock port(portLock.get(), kLockWaitMs);
-        platform.GetClock().SleepMs(kSettleAfterOpenMs);
+    StopWatcher();
+    // The library's lock order. Calls that come for a lock from now on give up at once, so an exchange
+    // in progress ends at its next use of the port and nothing queues behind it. Closes anyway once a
+    // wait is over: a thread still inside then keeps the port until it leaves.
+    HeldLock command(commandLock.get(), kLockWaitMs);
+    HeldLock port(portLock.get(), kLockWaitMs);
+    platform.GetClock().SleepMs(kSettleAfterOpenMs);
+    // Only the caller's reference left: no thread is inside, and every later call sees `closing`
+    // before it could touch the port.
+    if (references.load() == 1) {
         comSession.Close();
     }
-    portLock.reset();
-    { HeldLock command(commandLock.get(), kLockWaitMs); }
-    commandLock.reset();
-    notifyLock.reset();
+}
+
+bool CNYQ::EnterPort(uint32_t timeoutMs) {
+    if (closing.load() || !portLock || !portLock->Lock(timeoutMs)) {
+        return false;
+    }
+    // A call that waited for the lock while the close began gives it up again at once.
+    if (closing.load()) {
+        portLock->Unlock();
+        return false;
+    }
+    return true;
+}
+
+void CNYQ::LeavePort() {
+    portLock->Unlock();
 }
 
 bool CNYQ::IsInsideDataCallback() {
@@ -109,7 +140,7 @@ bool CNYQ::IsCurrentThread(const std::atomic<uint64_t>& thread) {
 }
 
 bool CNYQ::IsWatcherThread() {
-    return IsCurrentThread(notifyThreadId);
+    return IsCurrentThread(notifyThreadId) || IsCurrentThread(leftWatcherThreadId);
 }
 
 void CNYQ::EnterProgressCallback() {
@@ -128,11 +159,11 @@ int CNYQ::Write(const unsigned char* data, int length) {
     if (length < 1) {
         return 0;
     }
-    comSession.Purge(false, true);
-    const bool inside = IsInsideDataCallback();
     int written = 0;
-    {
-        PortAccess port(portLock.get(), inside);
+    if (!closing.load()) {
+        comSession.Purge(false, true);
+        const bool inside = IsInsideDataCallback();
+        PortUse port(*this, platform::kWaitForever, inside);
         if (port.Usable()) {
             if (!inside && callback.load() != nullptr && listening.load()) {
                 // The answer to what goes out now must reach the host's next read whole.
@@ -159,7 +190,7 @@ int CNYQ::Read(unsigned char* buffer, int length) {
     const bool inside = IsInsideDataCallback();
     int count = 0;
     {
-        PortAccess port(portLock.get(), inside);
+        PortUse port(*this, platform::kWaitForever, inside);
         if (port.Usable()) {
             if (lookAheadValid.load()) {
                 buffer[0] = lookAheadByte;
@@ -168,7 +199,8 @@ int CNYQ::Read(unsigned char* buffer, int length) {
             } else {
                 count = comSession.Read(buffer, length);
             }
-            if (!inside && callback.load() != nullptr && !listening.load()) {
+            // Within a command exchange the probing stays paused until its last read is done.
+            if (!inside && probingPauses.load() == 0 && callback.load() != nullptr && !listening.load()) {
                 listening = true;
             }
         }
@@ -182,9 +214,9 @@ int CNYQ::Read(unsigned char* buffer, int length) {
 int CNYQ::IsReady(bool quick) {
     int status = 0;
     {
-        HeldLock port(portLock.get(), quick ? kQuickLockWaitMs : kLockWaitMs);
+        PortUse port(*this, quick ? kQuickLockWaitMs : kLockWaitMs);
         uint32_t modemStatus = 0;
-        if (port.Held() && comSession.GetModemStatus(&modemStatus) &&
+        if (port.Usable() && comSession.GetModemStatus(&modemStatus) &&
             (modemStatus & platform::kModemCtsOn) != 0) {
             status = 1;
         }
@@ -201,7 +233,7 @@ void CNYQ::SetGeneralErrorIfClear() {
 }
 
 int CNYQ::LockCommand(bool tryOnly) {
-    if (!commandLock) {
+    if (!commandLock || closing.load()) {
         return 0;
     }
     // The data-event callback runs with the port lock held, against the usual order. Waiting there for
@@ -210,7 +242,15 @@ int CNYQ::LockCommand(bool tryOnly) {
     if (IsInsideDataCallback()) {
         tryOnly = true;
     }
-    return commandLock->Lock(tryOnly ? 0 : platform::kWaitForever) ? 1 : 0;
+    if (!commandLock->Lock(tryOnly ? 0 : platform::kWaitForever)) {
+        return 0;
+    }
+    // An exchange that waited while the close began lets the close have the lock.
+    if (closing.load()) {
+        commandLock->Unlock();
+        return 0;
+    }
+    return 1;
 }
 
 void CNYQ::UnlockCommand() {
@@ -219,8 +259,20 @@ void CNYQ::UnlockCommand() {
     }
 }
 
+void CNYQ::PauseProbing() {
+    probingPauses.fetch_add(1);
+}
+
+void CNYQ::ResumeProbing() {
+    // Inside the data-event callback the exchange's reads leave `listening` alone, and so does its end.
+    if (probingPauses.fetch_sub(1) == 1 && callback.load() != nullptr && !closing.load() &&
+        !IsInsideDataCallback()) {
+        listening = true;
+    }
+}
+
 bool CNYQ::ResetReader() {
-    if (!comSession.SetLines(-1, 0)) {
+    if (closing.load() || !comSession.SetLines(-1, 0)) {
         return false;
     }
     platform.GetClock().SleepMs(kRtsLowMs);
@@ -232,7 +284,7 @@ bool CNYQ::ResetReader() {
 }
 
 void CNYQ::ResetCts(int level) {
-    if (comSession.SetLines(-1, 0)) {
+    if (!closing.load() && comSession.SetLines(-1, 0)) {
         platform.GetClock().SleepMs(kRtsLowMs);
         if (comSession.SetLines(-1, level)) {
             platform.GetClock().SleepMs(kSettleAfterResetMs);
@@ -242,13 +294,13 @@ void CNYQ::ResetCts(int level) {
 }
 
 bool CNYQ::SetTimeout(int writeTimeout, int readTimeout) {
-    HeldLock port(portLock.get(), platform::kWaitForever);
-    return port.Held() && comSession.SetTimeouts(0, writeTimeout, 0, readTimeout);
+    PortUse port(*this, platform::kWaitForever);
+    return port.Usable() && comSession.SetTimeouts(0, writeTimeout, 0, readTimeout);
 }
 
 bool CNYQ::ConfigPort(int restore, int baudRate, int dataBits, int parity, int stopBits, int flowControl) {
-    HeldLock port(portLock.get(), platform::kWaitForever);
-    if (!port.Held()) {
+    PortUse port(*this, platform::kWaitForever);
+    if (!port.Usable()) {
         return false;
     }
     bool applied = false;

@@ -29,10 +29,12 @@ constexpr int kDefaultReadTimeoutMs = 1000;
 
 class CNYQ {
   public:
+    // The new session holds one reference, the host's, which BeginClose gives up.
     explicit CNYQ(platform::Platform& platform);
     CNYQ(const CNYQ&) = delete;
     CNYQ& operator=(const CNYQ&) = delete;
-    // Releases nothing but the serial-port object: Close() ends the port, the locks and the watcher.
+    // Runs once the last thread has left the session (ReleaseSession): a port that Close() could not
+    // close because a thread was still inside is closed here, with the locks.
     virtual ~CNYQ();
 
     // Port index 0 is COM1. On failure the session's code is 1 or 2, and the port and the locks it
@@ -41,6 +43,20 @@ class CNYQ {
     // Before Open: the port is the device at this path (one the platform accepts as a device path)
     // rather than COMn of the port index. False when the path cannot be kept.
     bool UseDevicePath(const char* path) { return comSession.SetDevicePath(path); }
+
+    // Every thread that enters the session holds a reference for as long as it is inside: each export
+    // call (SessionReference) and the watcher thread. The last one to leave destroys the session.
+    void AddReference();
+    // True when that was the last reference: the caller then destroys the session.
+    bool DropReference();
+
+    // Marks the session closing and gives up the host's reference; false when a close has begun already.
+    // From then on every call fails at once as on a closed port, without waiting for a lock.
+    bool BeginClose();
+    bool IsClosing() const { return closing.load(); }
+    // After BeginClose, on a thread that holds a reference of its own: stops the watcher, waits up to
+    // 10 s for the command lock and then for the port lock, waits 1500 ms and closes the port unless
+    // another thread is still inside, in which case the last to leave closes it.
     void Close();
 
     int Write(const unsigned char* data, int length);
@@ -53,21 +69,30 @@ class CNYQ {
     // Records NYQ_ERR_GENERAL unless an earlier failure left a more precise code.
     void SetGeneralErrorIfClear();
 
-    // 1 once the command lock is held. Inside the data-event callback, which holds the port lock, the
-    // lock is only taken if it is free: waiting there could stall against an exchange on another thread.
+    // 1 once the command lock is held; 0 on a closing session. Inside the data-event callback, which
+    // holds the port lock, the lock is only taken if it is free: waiting there could stall against an
+    // exchange on another thread.
     int LockCommand(bool tryOnly);
     void UnlockCommand();
+
+    // Bracket one command exchange under the command lock: the watcher does not probe from its first
+    // write to its last read, so that no byte of the answer becomes a look-ahead byte between two reads.
+    // The end lets the watcher probe again, as the last read would have.
+    void PauseProbing();
+    void ResumeProbing();
 
     bool ResetReader();
     void ResetCts(int level);
     bool SetTimeout(int writeTimeout, int readTimeout);
     bool ConfigPort(int restore, int baudRate, int dataBits, int parity, int stopBits, int flowControl);
 
-    // Starts the card-event watcher; false for a null callback, a closed port, an existing registration,
-    // a call on the watcher thread, or a thread that cannot be started.
+    // Starts the card-event watcher; false for a null callback, a closed or closing port, an existing
+    // registration, a call inside a callback of the host (IsInsideHostCallback), or a thread that cannot
+    // be started.
     bool StartNotify(CardEventCallback cardCallback, NYQParam param);
-    // Ends the watcher and returns once it is gone: no callback runs or follows, and it holds no lock.
-    // Does nothing inside a callback of the host (IsInsideHostCallback).
+    // Ends the watcher and returns once it is gone, or once it has been left to finish a readiness
+    // callback alone: no further callback follows, and it holds no lock. Does nothing inside a callback
+    // of the host (IsInsideHostCallback) and on a closing session, whose close stops it.
     void StopNotify();
 
     bool DownloadHexFirmware(const FirmwareRequest* request);
@@ -77,7 +102,8 @@ class CNYQ {
     bool IsListening() const { return listening.load(); }
     // True on the watcher thread while it runs the host's data-event callback.
     bool IsInsideDataCallback();
-    // True on the watcher thread, inside either callback.
+    // True on the watcher thread, inside either callback, and on a watcher thread that a stop left to
+    // finish its readiness callback alone, until that thread ends.
     bool IsWatcherThread();
     // True inside any callback of the host (on the watcher, or in a download's progress report), where
     // ending the watcher or the session would pull them out from under the code that called the host.
@@ -94,18 +120,31 @@ class CNYQ {
     platform::Platform& Platform() { return platform; }
 
   private:
+    // A use of the port by a call that entered the session (defined in session/port_use.h).
+    class PortUse;
+
     // True when `thread` holds the id of the calling thread (0: none).
     bool IsCurrentThread(const std::atomic<uint64_t>& thread);
+    // Takes the port lock within `timeoutMs` for a call that entered the session; false on a closing
+    // session, also when the lock came only after the close had begun.
+    bool EnterPort(uint32_t timeoutMs);
+    void LeavePort();
+    // StopNotify without its refusals, for Close.
+    void StopWatcher();
     static void NotifyThreadEntry(void* start);
-    // Returns without touching the session again once a stop has left it to finish on its own.
+    // Waits for the watcher that a stop left in its readiness callback to return from it, so that two
+    // callbacks of the session never run at once; false when this watcher is stopped meanwhile.
+    bool AwaitLeftWatcher(WatcherControl& control, const WatcherControl* left);
+    // Called on a watcher thread that is ending: it no longer counts as a callback thread.
+    void ForgetLeftWatcher();
     void NotifyLoop(WatcherControl& control);
     // One look at the port for a byte the reader sent on its own, and the data event it may raise.
     void ProbeForReaderByte(WatcherControl& control);
     // Reads at most one byte into the look-ahead buffer with the probe's short timeouts, and puts the
     // host's timeouts back.
     void ReadAheadOneByte();
-    // Calls the host's callback unless the watcher is being stopped; false once it is, and false
-    // after a readiness callback that a stop has stopped waiting for.
+    // Calls the host's callback unless the watcher is being stopped or the session is closing; false
+    // once it is, and false after a readiness callback that a stop has stopped waiting for.
     bool NotifyHost(WatcherControl& control, int event);
     // Sleeps `ms` in short steps so that a stop is seen soon; false once the watcher is being stopped.
     bool PauseWatcher(WatcherControl& control, uint32_t ms);
@@ -128,12 +167,24 @@ class CNYQ {
     std::unique_ptr<platform::Thread> notifyThread;
     std::unique_ptr<platform::Mutex> commandLock;
     std::atomic<uint64_t> notifyThreadId;
+    // A watcher thread that a stop left in its readiness callback; it clears the id when it ends.
+    std::atomic<uint64_t> leftWatcherThreadId;
     std::atomic<uint64_t> progressThreadId;
     // Serialises registration and its end; never taken by the watcher, so a stop may wait for it.
     std::unique_ptr<platform::Mutex> notifyLock;
     // Shared with the running watcher: tells it to end, and lets a stop leave it a readiness callback to
     // finish alone.
     std::shared_ptr<WatcherControl> watcherControl;
+    // The control of the watcher last left alone, which the next watcher waits for (under notifyLock).
+    std::shared_ptr<WatcherControl> leftWatcher;
+    // Threads inside the session, the host's open reference included.
+    std::atomic<int> references;
+    std::atomic<bool> closing;
+    // Command exchanges in progress that keep the watcher from probing.
+    std::atomic<int> probingPauses;
 };
+
+// Drops one reference of `session` and destroys it if that was the last. Null is ignored.
+void ReleaseSession(CNYQ* session);
 
 }  // namespace nyq

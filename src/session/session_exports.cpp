@@ -1,9 +1,10 @@
 // The exported RS232 session functions: each checks its handle and forwards to one operation.
 #include "NYQLib.h"
 #include "session/reader_open.h"
+#include "session/session_reference.h"
 
 using nyq::CNYQ;
-using nyq::FromHandle;
+using nyq::SessionReference;
 
 extern "C" {
 
@@ -13,18 +14,21 @@ NYQHandle NYQ_API NYQOpen(const char* portName, int baudRate, int parity, int re
 }
 
 int NYQ_API NYQClose(NYQHandle reader) {
-    CNYQ* session = FromHandle(reader);
-    // Closing from inside a callback would free the session under the code that called the host.
-    if (session == nullptr || session->IsInsideHostCallback()) {
+    const SessionReference call(reader);
+    CNYQ* session = call.Get();
+    // Closing from inside a callback would pull the session out from under the code that called the
+    // host; a second close of the same session has nothing left to do.
+    if (session == nullptr || session->IsInsideHostCallback() || !session->BeginClose()) {
         return 0;
     }
     session->Close();
-    delete session;
+    // The last thread to leave the session frees it: this call, unless another is still inside.
     return 1;
 }
 
 int NYQ_API NYQRead(NYQHandle reader, unsigned char* buffer, int length, int* bytesRead) {
-    CNYQ* session = FromHandle(reader);
+    const SessionReference call(reader);
+    CNYQ* session = call.Get();
     if (session == nullptr) {
         return 0;
     }
@@ -36,7 +40,8 @@ int NYQ_API NYQRead(NYQHandle reader, unsigned char* buffer, int length, int* by
 }
 
 int NYQ_API NYQWrite(NYQHandle reader, const unsigned char* data, int length) {
-    CNYQ* session = FromHandle(reader);
+    const SessionReference call(reader);
+    CNYQ* session = call.Get();
     if (session == nullptr || session->IsReady(false) != 1) {
         return 0;
     }
@@ -44,12 +49,14 @@ int NYQ_API NYQWrite(NYQHandle reader, const unsigned char* data, int length) {
 }
 
 int NYQ_API NYQGetStatus(NYQHandle reader) {
-    CNYQ* session = FromHandle(reader);
+    const SessionReference call(reader);
+    CNYQ* session = call.Get();
     return session == nullptr ? 0 : session->IsReady(true);
 }
 
 int NYQ_API NYQSetTimeout(NYQHandle reader, int writeTimeout, int readTimeout) {
-    CNYQ* session = FromHandle(reader);
+    const SessionReference call(reader);
+    CNYQ* session = call.Get();
     if (session == nullptr || writeTimeout < 0 || readTimeout < 0) {
         return 0;
     }
@@ -58,7 +65,8 @@ int NYQ_API NYQSetTimeout(NYQHandle reader, int writeTimeout, int readTimeout) {
 
 int NYQ_API NYQConfigCOM(NYQHandle reader, int restore, int baudRate, int dataBits, int parity, int stopBits,
                          int flowControl) {
-    CNYQ* session = FromHandle(reader);
+    const SessionReference call(reader);
+    CNYQ* session = call.Get();
     if (session == nullptr) {
         return 0;
     }
@@ -66,19 +74,22 @@ int NYQ_API NYQConfigCOM(NYQHandle reader, int restore, int baudRate, int dataBi
 }
 
 void NYQ_API NYQResetCts(NYQHandle reader, int rtsLevel) {
-    CNYQ* session = FromHandle(reader);
+    const SessionReference call(reader);
+    CNYQ* session = call.Get();
     if (session != nullptr) {
         session->ResetCts(rtsLevel);
     }
 }
 
 int NYQ_API NYQGetLastError(NYQHandle reader) {
-    CNYQ* session = FromHandle(reader);
+    const SessionReference call(reader);
+    CNYQ* session = call.Get();
     return session == nullptr ? NYQ_ERR_NOT_READY : session->GetError();
 }
 
 int NYQ_API NYQSetLastError(NYQHandle reader, int code) {
-    CNYQ* session = FromHandle(reader);
+    const SessionReference call(reader);
+    CNYQ* session = call.Get();
     if (session == nullptr) {
         return 0;
     }
@@ -96,12 +107,14 @@ int NYQ_API NYQGetVersion(int* major, int* minor) {
 }
 
 int NYQ_API NYQRegisterISR(NYQHandle reader, CardEventCallback callback, NYQParam param) {
-    CNYQ* session = FromHandle(reader);
+    const SessionReference call(reader);
+    CNYQ* session = call.Get();
     return session != nullptr && session->StartNotify(callback, param) ? 1 : 0;
 }
 
 void NYQ_API NYQUnRegisterISR(NYQHandle reader) {
-    CNYQ* session = FromHandle(reader);
+    const SessionReference call(reader);
+    CNYQ* session = call.Get();
     if (session != nullptr) {
         session->StopNotify();
     }

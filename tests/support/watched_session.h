@@ -33,6 +33,19 @@ class WatchedSession : public ::testing::Test {
             << "virtual time stood still: no watcher is running";
     }
 
+    // What a host does in its callback: it fetches the frame that begins (of `frameSize` bytes), and
+    // looks at the reader's state when it changes.
+    static CardEventRecorder::Reaction FetchFrameOrLookAtStatus(size_t frameSize) {
+        return [frameSize](NYQHandle handle, int event) {
+            if (event == NYQ_EVENT_DATA) {
+                Bytes frame(frameSize, 0);
+                (void)NYQRead(handle, frame.data(), static_cast<int>(frame.size()), nullptr);
+            } else {
+                (void)NYQGetStatus(handle);
+            }
+        };
+    }
+
     Bytes ReadBytes(int length) {
         Bytes buffer(static_cast<size_t>(length), 0);
         const int count = NYQRead(sim.handle, buffer.data(), length, nullptr);
