@@ -16,8 +16,8 @@ bool SimSerialDevice::SetupQueues(uint32_t /*receiveQueue*/, uint32_t /*transmit
     return true;
 }
 
-bool SimSerialDevice::ApplyDefinition(const char* definition) {
-    return line->ApplyDefinition(definition);
+bool SimSerialDevice::ApplyLineSettings(const platform::LineSettings& settings) {
+    return line->ApplyLineSettings(settings);
 }
 
 bool SimSerialDevice::SetTimeouts(const platform::CommTimeouts& timeouts) {

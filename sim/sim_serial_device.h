@@ -15,7 +15,7 @@ class SimSerialDevice final : public platform::SerialDevice {
     ~SimSerialDevice() override;
 
     bool SetupQueues(uint32_t receiveQueue, uint32_t transmitQueue) override;
-    bool ApplyDefinition(const char* definition) override;
+    bool ApplyLineSettings(const platform::LineSettings& settings) override;
     bool SetTimeouts(const platform::CommTimeouts& timeouts) override;
     bool GetTimeouts(platform::CommTimeouts* timeouts) override;
     bool Purge(uint32_t flags) override;

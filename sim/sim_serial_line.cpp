@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/mode_definition.h"
 #include "platform/read_timer.h"
 #include "sim_serial_device.h"
 
@@ -158,7 +159,7 @@ std::string SimSerialLine::LastDefinition() const {
     return lastDefinition;
 }
 
-platform::LineDefinition SimSerialLine::Settings() const {
+platform::LineSettings SimSerialLine::Settings() const {
     std::lock_guard<std::mutex> guard(mutex);
     return settings;
 }
@@ -222,13 +223,14 @@ void SimSerialLine::ReleaseDevice() {
     deviceOpen = false;
 }
 
-bool SimSerialLine::ApplyDefinition(const char* definition) {
+bool SimSerialLine::ApplyLineSettings(const platform::LineSettings& newSettings) {
     std::lock_guard<std::mutex> guard(mutex);
-    platform::LineDefinition parsed;
-    if (faults.refuseDefinitions || !platform::ParseLineDefinition(definition, &parsed)) {
+    char definition[platform::kModeDefinitionSize];
+    if (faults.refuseLineSettings || !platform::IsSupported(newSettings) ||
+        !platform::FormatModeDefinition(newSettings, definition)) {
         return false;
     }
-    settings = parsed;
+    settings = newSettings;
     lastDefinition = definition;
     return true;
 }

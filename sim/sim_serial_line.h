@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_definition.h"
+#include "platform/line_settings.h"
 #include "platform/platform.h"
 #include "reader_side.h"
 #include "virtual_clock.h"
@@ -27,7 +27,7 @@ namespace nyq::sim {
 // only that many bytes of each write).
 struct LineFaults {
     bool failOpen = false;
-    bool refuseDefinitions = false;
+    bool refuseLineSettings = false;
     bool failSetTimeouts = false;
     bool failGetTimeouts = false;
     bool failEscape = false;
@@ -68,8 +68,9 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     int PurgeCount() const;
     int OpenCount() const;  // successful opens so far
     bool IsOpen() const;
-    std::string LastDefinition() const;  // the last definition string the host applied
-    platform::LineDefinition Settings() const;
+    // The last settings the host applied, and the mode-command definition that stands for them.
+    std::string LastDefinition() const;
+    platform::LineSettings Settings() const;
     platform::CommTimeouts Timeouts() const;
 
     void SetFaults(const LineFaults& faults);
@@ -91,7 +92,7 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     // --- the host's side, for SimSerialDevice ---
     std::unique_ptr<platform::SerialDevice> OpenDevice();
     void ReleaseDevice();
-    bool ApplyDefinition(const char* definition);
+    bool ApplyLineSettings(const platform::LineSettings& settings);
     bool SetTimeouts(const platform::CommTimeouts& timeouts);
     bool GetTimeouts(platform::CommTimeouts* timeouts) const;
     bool Purge(uint32_t flags);
@@ -134,7 +135,7 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     int purgeCount = 0;
     bool lineSpeedModel = false;
     std::string lastDefinition;
-    platform::LineDefinition settings;
+    platform::LineSettings settings;
     platform::CommTimeouts timeouts;
     LineFaults faults;
 };

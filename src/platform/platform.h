@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/line_settings.h"
+
 namespace nyq::platform {
 
 // Waits that never give up.
@@ -56,9 +58,9 @@ class SerialDevice {
 
     // Asks for receive and transmit queues of the given sizes.
     virtual bool SetupQueues(uint32_t receiveQueue, uint32_t transmitQueue) = 0;
-    // Puts a line definition in the old mode-command syntax ("9600,e,7,2,x") into force.
-    // A definition that cannot be read leaves the line settings as they were.
-    virtual bool ApplyDefinition(const char* definition) = 0;
+    // Puts the line settings into force. Settings that are not IsSupported, or that the device does not
+    // take, are refused and leave the line as it was.
+    virtual bool ApplyLineSettings(const LineSettings& settings) = 0;
     virtual bool SetTimeouts(const CommTimeouts& timeouts) = 0;
     virtual bool GetTimeouts(CommTimeouts* timeouts) = 0;
     // `flags` is a combination of kPurgeTxClear and kPurgeRxClear.

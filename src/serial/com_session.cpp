@@ -74,13 +74,12 @@ void CComSession::ClosePort() {
 }
 
 bool CComSession::Configure(const PortSettings* settings) {
-    char definition[kDefinitionSize];
-    if (settings == nullptr || !FormatDefinition(*settings, definition) || !portHandle) {
+    if (settings == nullptr || !IsValid(*settings) || !portHandle) {
         return false;
     }
     // The queue sizes are a request; a driver that keeps its own is no failure.
     (void)portHandle->SetupQueues(kQueueSize, kQueueSize);
-    return portHandle->ApplyDefinition(definition);
+    return portHandle->ApplyLineSettings(ToLineSettings(*settings));
 }
 
 bool CComSession::SetTimeouts(int sendTimeout, int sendTotalTimeout, int receiveTimeout,

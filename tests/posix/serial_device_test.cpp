@@ -236,7 +236,7 @@ TEST_F(PtyDevice, HangUpEndsEveryCallWithAFailure) {
     EXPECT_FALSE(device->Read(buffer, sizeof buffer, &count));
     EXPECT_EQ(count, 0U);
     EXPECT_FALSE(device->Write(buffer, sizeof buffer, &count));
-    EXPECT_FALSE(device->ApplyDefinition("9600,n,8,1"));
+    EXPECT_FALSE(device->ApplyLineSettings(LineSettings{}));
     uint32_t status = 0;
     EXPECT_FALSE(device->GetModemStatus(&status));
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1000));

@@ -8,7 +8,6 @@
 
 #include <new>
 
-#include "platform/line_definition.h"
 #include "platform/posix/posix_line_settings.h"
 #include "platform/posix/posix_timed_transfer.h"
 
@@ -40,9 +39,8 @@ class PosixSerialDevice final : public SerialDevice {
     // A tty has no queues to size: the kernel's buffers are fixed.
     bool SetupQueues(uint32_t /*receiveQueue*/, uint32_t /*transmitQueue*/) override { return true; }
 
-    bool ApplyDefinition(const char* definition) override {
-        LineDefinition line;
-        return ParseLineDefinition(definition, &line) && ApplyLineDefinition(fd, line);
+    bool ApplyLineSettings(const LineSettings& settings) override {
+        return IsSupported(settings) && PutLineSettingsInForce(fd, settings);
     }
 
     // Kept here and spent by the transfers themselves: a tty has no timeouts of the Win32 kind.

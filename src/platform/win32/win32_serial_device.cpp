@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/mode_definition.h"
 #include "platform/win32/win32_api.h"
 
 namespace nyq::platform {
@@ -21,7 +22,11 @@ class Win32SerialDevice final : public SerialDevice {
         return win32::SetupComm(handle, receiveQueue, transmitQueue) != win32::kFalse;
     }
 
-    bool ApplyDefinition(const char* definition) override {
+    bool ApplyLineSettings(const LineSettings& settings) override {
+        char definition[kModeDefinitionSize];
+        if (!IsSupported(settings) || !FormatModeDefinition(settings, definition)) {
+            return false;
+        }
         // BuildCommDCBA changes only what the text names, so whatever it leaves stays zero rather than
         // inheriting the port's previous state.
         win32::DCB dcb{};
