@@ -1,8 +1,24 @@
-option(NYQ_BUILD_TESTS "Build the test suite" ON)
-option(NYQ_BUILD_TOOLS "Build the nyqctl command-line host" ON)
+# Built on its own, the project builds and tests everything; taken in by another project
+# (add_subdirectory, FetchContent), it builds the library only, unless the options ask for more.
+if(CMAKE_SOURCE_DIR STREQUAL PROJECT_SOURCE_DIR)
+  set(NYQ_TOP_LEVEL ON)
+else()
+  set(NYQ_TOP_LEVEL OFF)
+endif()
+option(NYQ_BUILD_TESTS "Build the test suite" ${NYQ_TOP_LEVEL})
+option(NYQ_BUILD_TOOLS "Build the nyqctl command-line host" ${NYQ_TOP_LEVEL})
 option(NYQ_BUILD_BENCHMARKS "Build the benchmarks under bench/" OFF)
 option(NYQ_BUILD_FUZZERS "Build the libFuzzer targets under fuzz/ (clang only)" OFF)
+option(NYQ_INSTALL "Make the install rules and the release archives" ${NYQ_TOP_LEVEL})
 set(NYQ_SANITIZE "" CACHE STRING "Sanitizers to build with, as for -fsanitize= (e.g. address,undefined or thread)")
+
+if(NYQ_BUILD_FUZZERS AND NOT NYQ_SANITIZE)
+  # The coverage hooks that fuzzer-no-link puts into every object are defined by a sanitizer runtime
+  # (or libFuzzer, which only the fuzz targets link): without one, the shared library, the tests and the
+  # tools of a fuzz build would not link. The fuzz targets run under these two sanitizers anyway.
+  set(NYQ_SANITIZE "address,undefined")
+  message(STATUS "Fuzz build: everything built with -fsanitize=${NYQ_SANITIZE}")
+endif()
 
 if(NYQ_SANITIZE)
   add_compile_options(-fsanitize=${NYQ_SANITIZE} -fno-omit-frame-pointer)

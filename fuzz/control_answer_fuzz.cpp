@@ -1,18 +1,16 @@
-// A reader that answers a command with any bytes at all: the library accepts or refuses the answer
-// without writing past what it promises the host, and writes nothing to the host's output unless the
-// command succeeded. The session stays open across inputs, on a virtual clock.
+// A reader that answers a command with any bytes at all, variable answers up to the longest frame
+// included, to commands called with any code and any arguments: the library accepts or refuses the
+// answer without writing past what it promises the host, writes nothing to the host's output unless the
+// command succeeded, sends nothing for arguments it refuses, and leaves a code on every failure. Each
+// input has a session of its own, so leaks show per input.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_session.h"
 #include "protocol/command_table.h"
 #include "protocol/control.h"
 #include "protocol/frame.h"
-#include "reader_side.h"
-#include "session/reader_open.h"
-#include "sim_platform.h"
-#include "sim_serial_line.h"
-#include "virtual_clock.h"
 
 namespace {
 
@@ -29,22 +27,6 @@ class HostileReader final : public nyq::sim::ReaderSide {
     std::vector<uint8_t> answer;
 };
 
-struct Harness {
-    Harness() : platform(&clock), line(platform.AttachNewLine(3)) {
-        line->SetReaderSide(&reader);
-        line->SetCts(true);
-        session = nyq::OpenReader("COM3", 9600, 0, 50, platform);
-        if (session == nullptr) {
-            std::abort();
-        }
-    }
-    nyq::sim::VirtualClock clock;
-    nyq::sim::SimPlatform platform;
-    std::shared_ptr<nyq::sim::SimSerialLine> line;
-    HostileReader reader;
-    nyq::CNYQ* session = nullptr;
-};
-
 // The bytes a successful command may write to the output.
 size_t PromisedOutput(const nyq::protocol::CommandEntry& entry, const std::vector<uint8_t>& answer) {
     if (entry.answerLength != nyq::protocol::kVariableAnswer) {
@@ -53,36 +35,66 @@ size_t PromisedOutput(const nyq::protocol::CommandEntry& entry, const std::vecto
     return answer.size() < 3 ? 0 : 2 + answer[1] * 256u + answer[2];
 }
 
+// A code of the table most of the time, now and then one beyond it (up to FFFFFFFFh).
+uint32_t CodeOf(nyq::fuzz::FuzzInput& input) {
+    const uint8_t choice = input.Byte();
+    return choice < 0xF0 ? choice % nyq::protocol::kCommandCodeCount : input.Long();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Harness harness;
-    if (size < 2) {
-        return 0;
-    }
-    const uint32_t code = data[0] % nyq::protocol::kCommandCodeCount;
+    nyq::fuzz::FuzzInput input(data, size);
+    const uint32_t code = CodeOf(input);
     if (code == nyq::protocol::kFirmwareDownloadCode || code == nyq::protocol::kResetCode) {
-        return 0;
+        return 0;  // their own targets and tests
     }
+    const uint8_t flags = input.Byte();
+    const bool nullInput = (flags & 0x01) != 0;
+    const bool nullOutput = (flags & 0x02) != 0;
     const nyq::protocol::CommandEntry& entry = nyq::protocol::LookUpCommand(code);
-    uint8_t input[4] = {0x00, 0x02, 0xAA, 0xBB};
+    // A one-byte argument as the fuzzer gives it, in its command's range or not; a block of up to 255
+    // bytes behind its length, all of which the host must supply.
+    std::vector<uint8_t> request;
     if (entry.request == nyq::protocol::RequestKind::kOneByte) {
-        input[0] = static_cast<uint8_t>(data[1] % (entry.maxByte + 1u));
+        request.push_back(input.Byte());
+    } else {
+        request = input.Chunk();
+        const size_t blockLength = request.size();
+        request.insert(request.begin(),
+                       {static_cast<uint8_t>(blockLength >> 8), static_cast<uint8_t>(blockLength)});
     }
-    harness.reader.answer.assign(data + 2, data + size);
-    harness.line->Purge(nyq::platform::kPurgeTxClear | nyq::platform::kPurgeRxClear);
+
+    HostileReader reader;
+    reader.answer = input.Rest();
+    nyq::fuzz::FuzzSession fuzz(&reader);
+    fuzz.line->ClearHostBytes();
 
     std::vector<uint8_t> output(kOutputSize, kUntouched);
-    harness.session->SetError(0);
-    const bool succeeded = nyq::protocol::RunControl(*harness.session, code, input, output.data());
-    const size_t allowed = succeeded ? PromisedOutput(entry, harness.reader.answer) : 0;
+    const bool succeeded = nyq::protocol::RunControl(
+        fuzz.Session(), code, nullInput ? nullptr : request.data(), nullOutput ? nullptr : output.data());
+    const size_t allowed = succeeded && !nullOutput ? PromisedOutput(entry, reader.answer) : 0;
     for (size_t i = allowed; i < output.size(); ++i) {
         if (output[i] != kUntouched) {
             std::abort();
         }
     }
-    if (!succeeded && harness.session->GetError() == 0) {
+    const int error = fuzz.Session().GetError();
+    if (!succeeded && error == 0) {
         std::abort();  // a failure always leaves a code
+    }
+    const bool badArgument = error == NYQ_ERR_BAD_PARAM || error == NYQ_ERR_BAD_COMMAND;
+    if (badArgument && (succeeded || !fuzz.line->HostBytes().empty())) {
+        std::abort();  // refused arguments send nothing
+    }
+    const bool argumentInRange =
+        entry.request != nyq::protocol::RequestKind::kOneByte || nullInput || request[0] <= entry.maxByte;
+    if (!argumentInRange && error != NYQ_ERR_BAD_PARAM) {
+        std::abort();
+    }
+    if (entry.request == nyq::protocol::RequestKind::kRefused &&
+        (succeeded || error != NYQ_ERR_BAD_COMMAND)) {
+        std::abort();
     }
     return 0;
 }

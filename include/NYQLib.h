@@ -1,5 +1,5 @@
 /*
- * NYQLib: driver library for NYQ card readers on an RS232 port.
+ * NYQLib: driver library for NYQ card readers on an RS232 port or in the PS/2 keyboard line.
  *
  * The whole public interface of the library. Usable from C and C++.
  * Every function returns its result; nothing is thrown, printed or logged.
@@ -79,6 +79,15 @@ extern "C" {
 /* Opaque handle of a reader on a COM port; null is the only invalid value. */
 typedef struct NYQReader* NYQHandle;
 
+/* Opaque handle of a reader in the PS/2 keyboard line; null is the only invalid value. */
+typedef struct NYQPS2Channel* NYQPS2Handle;
+
+/* Commands of NYQControlPS2, with the pointer that each needs. */
+#define NYQ_PS2_READ_INFO 0         /* output: the reader's 4-byte information value */
+#define NYQ_PS2_READ_CONFIG 1       /* output: the 128-byte configuration word */
+#define NYQ_PS2_WRITE_CONFIG 2      /* input: the 128-byte configuration word */
+#define NYQ_PS2_DOWNLOAD_FIRMWARE 3 /* input: a FirmwareRequest; the file is always a binary image */
+
 /* The host's own value handed back to its callbacks: 32 bits wide in the 32-bit DLL,
  * pointer-sized in the 64-bit builds so that it can carry an address there. */
 typedef uintptr_t NYQParam;
@@ -129,6 +138,13 @@ NYQ_PUBLIC int NYQ_API NYQControl(NYQHandle reader, unsigned int commandCode, un
 /* The reader's 128-byte configuration word. A null word pointer is refused with NYQ_ERR_BAD_PARAM. */
 NYQ_PUBLIC int NYQ_API NYQGetconfigureWordRS232(NYQHandle reader, unsigned char* word);
 NYQ_PUBLIC int NYQ_API NYQSetconfigureWordRS232(NYQHandle reader, const unsigned char* word);
+
+/* The PS/2 keyboard line. These keep no error code: 1 is success, 0 failure. At most one channel is
+ * open in a process, and one NYQControlPS2 runs at a time in the whole process. */
+NYQ_PUBLIC NYQPS2Handle NYQ_API NYQOpenPS2(void);
+NYQ_PUBLIC int NYQ_API NYQClosePS2(NYQPS2Handle channel);
+NYQ_PUBLIC int NYQ_API NYQControlPS2(NYQPS2Handle channel, unsigned int command, unsigned char* input,
+                                     unsigned char* output);
 
 #ifdef __cplusplus
 }

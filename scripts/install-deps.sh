@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing NYQLib need, skipping those already there.
-#   install-deps.sh           everything the whole test run needs (cross compilers, Wine, clang tools)
+#   install-deps.sh           everything the whole test run needs (cross compilers, Wine, clang tools, the
+#                             MSVC-ABI linker and import-library maker, Python and Mono for the bindings)
 #   install-deps.sh --build   only what building the library and nyqctl on Linux needs
 set -euo pipefail
 
-packages=(cmake make g++ binutils libcli11-dev)
+packages=(cmake make g++ binutils pkg-config libcli11-dev)
 if [ "${1:-}" != "--build" ]; then
   packages+=(
     clang clang-format clang-tidy libclang-rt-14-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine wine64 wine32:i386
+    lld llvm
+    python3 python3-pip python3-setuptools python3-wheel
+    mono-mcs mono-runtime
   )
 fi
 

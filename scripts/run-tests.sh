@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test of the project on this machine, installing what is missing first:
-#   1. the Windows DLLs (32- and 64-bit) cross-built with MinGW, their export tables checked;
-#   2. the Linux build with g++: the unit and integration suites, the pty tests, and the Windows test
-#      program run under Wine against both DLLs;
+#   1. the Windows DLLs (32- and 64-bit) cross-built with MinGW, their export tables checked, and the
+#      Windows release zip made and checked;
+#   2. the Linux build with g++: the unit and integration suites, the pty tests, the Windows test
+#      program and the MSVC-built host run under Wine against both DLLs, and the install, package and
+#      export checks of the Linux library;
 #   3. the same suites built with clang under AddressSanitizer and UndefinedBehaviorSanitizer, and
 #      under ThreadSanitizer;
 #   4. short runs of every fuzz target;
@@ -23,10 +25,11 @@ bash scripts/install-deps.sh
 stage "Windows DLLs (MinGW i686, x86_64)"
 for arch in i686 x86_64; do
   cmake -S . -B "$out/win-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-mingw-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DNYQ_PACKAGE_WIN64_BUILD="$out/win-x86_64" >/dev/null
   cmake --build "$out/win-$arch" -j"$jobs"
   bash .ci/check-exports.sh "$out/win-$arch"
 done
+bash scripts/check-windows-package.sh "$out/win-i686" "$out/win-x86_64"
 
 stage "Linux, g++"
 cmake -S . -B "$out/gcc" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYQ_BUILD_BENCHMARKS=ON \
@@ -51,9 +54,20 @@ stage "fuzz targets (short runs)"
 cmake -S . -B "$out/fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DNYQ_BUILD_FUZZERS=ON -DNYQ_SANITIZE=address,undefined -DNYQ_BUILD_TESTS=OFF -DNYQ_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$out/fuzz" -j"$jobs"
+# Each target starts from its seeds in fuzz/corpus/ (read only) and keeps what it finds in a scratch folder,
+# for about 10 s: a short run that still replays every seed, also on a 2-core machine.
 for fuzzer in "$out"/fuzz/fuzz/*_fuzz; do
-  echo "fuzzing $(basename "$fuzzer")"
-  "$fuzzer" -max_total_time=20 -print_final_stats=0 2>"$fuzzer.log" || { tail -50 "$fuzzer.log"; exit 1; }
+  name=$(basename "$fuzzer")
+  echo "fuzzing $name"
+  scratch="$out/fuzz/corpus/$name"
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  options=()
+  # The answer target is to reach the longest answers, far beyond libFuzzer's default 4096 bytes.
+  [ "$name" = control_answer_fuzz ] && options=(-max_len=70000)
+  (cd "$out/fuzz" && "$fuzzer" -max_total_time=10 -print_final_stats=0 ${options[@]+"${options[@]}"} \
+    "$scratch" ${seeds[@]+"${seeds[@]/#/$root/}"} 2>"$fuzzer.log") || { tail -50 "$fuzzer.log"; exit 1; }
 done
 
 if [ "${NYQ_SKIP_LINT:-0}" != 1 ]; then

@@ -272,41 +272,53 @@ TEST_F(HexDownload, PortLockIsHeldFromTheStartCommandOnAndFreeAfterwards) {
     EXPECT_EQ(bench.StatusFromAnotherThread(), 1);
 }
 
-TEST_F(HexDownload, FileThatChangesAfterItsTestIsNotPassedOffAsSent) {
+TEST_F(HexDownload, FileRewrittenAfterItsTestIsSentAsTested) {
     const std::string text = FileOf(10);
     const std::vector<std::string> tokens = sim::HexTokens(text);
     std::string damaged = text;
     damaged[damaged.find(tokens[5]) + 10] = 'X';
+    std::string withoutMarkers = text;
+    for (const std::string& marker : sim::HexMarkerRecords()) {
+        // The same length, so that the rewrite keeps the file's size and its records' places.
+        withoutMarkers.replace(
+            withoutMarkers.find(marker), marker.size(),
+            sim::HexRecord(0x0100, 0x00, std::vector<uint8_t>((marker.size() - 11) / 2, 0)));
+    }
+    ASSERT_EQ(withoutMarkers.size(), text.size());
     struct Case {
         const char* name;
         std::string replacement;
-        size_t recordsSent;  // before the change is found
     };
     const Case cases[] = {
-        {"records lost", text.substr(0, text.find(tokens[7])), 7},
-        {"records added", text + tokens[3] + "\n", 10},
-        {"record damaged", damaged, 5},
+        {"markers rewritten", withoutMarkers},
+        {"records lost", text.substr(0, text.find(tokens[7]))},
+        {"records added", text + tokens[3] + "\n"},
+        {"record damaged", damaged},
+        {"emptied", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        struct Swap {
+        struct Rewrite {
             std::string path;
             std::string replacement;
-        } swap{bench.WriteFile("changing.hex", text), c.replacement};
+            std::vector<int> reports;
+        } rewrite{bench.WriteFile("changing.hex", text), c.replacement, {}};
         bench.request = FirmwareRequest{};
-        bench.request.filePath = swap.path.c_str();
-        bench.request.progressParam = reinterpret_cast<NYQParam>(&swap);
-        // The first report comes after the test pass: the file is replaced under the open stream.
+        bench.request.filePath = rewrite.path.c_str();
+        bench.request.progressParam = reinterpret_cast<NYQParam>(&rewrite);
+        // The first report comes after the test pass: the file is rewritten in place before a record goes.
         bench.request.progressCallback = [](int percent, NYQParam param) {
-            auto* s = reinterpret_cast<Swap*>(param);  // NOLINT(performance-no-int-to-ptr)
+            auto* r = reinterpret_cast<Rewrite*>(param);  // NOLINT(performance-no-int-to-ptr)
             if (percent == 0) {
-                sim::WriteFirmwareFile(s->path, s->replacement);
+                EXPECT_TRUE(sim::WriteFirmwareFile(r->path, r->replacement));
             }
+            r->reports.push_back(percent);
         };
-        NYQSetLastError(bench.reader.Handle(), NYQ_OK);
-        EXPECT_EQ(bench.Run(&bench.request), 0);
-        EXPECT_EQ(bench.Error(), NYQ_ERR_GENERAL);
-        EXPECT_EQ(bench.receiver.RecordsReceived(), c.recordsSent);
+        bench.reader.sim.line->ClearHostBytes();
+        EXPECT_EQ(bench.Run(&bench.request), 1);
+        EXPECT_EQ(rewrite.reports.back(), 100);
+        EXPECT_EQ(bench.Sent(), testing::HexWireBytesOf(text)) << "what was tested, never the new content";
+        EXPECT_EQ(bench.receiver.RecordsReceived(), tokens.size());
         // A reset takes the reader out of download mode for the next case.
         ASSERT_EQ(NYQControl(bench.reader.Handle(), 27, nullptr, nullptr), 1);
     }

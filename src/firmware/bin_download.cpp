@@ -6,6 +6,7 @@
 #include "firmware/binary_image_file.h"
 #include "firmware/firmware_build_settings.h"
 #include "firmware/firmware_download.h"
+#include "firmware/firmware_file_check.h"
 #include "session/nyq_session.h"
 
 namespace nyq {
@@ -47,16 +48,12 @@ bool CNYQ::DownloadBinFirmware(const FirmwareRequest* request) {
     }
     firmware::FirmwareDownload download(*this, comSession, portLock.get(), listening, *request);
     firmware::BinaryImageFile image;
-    if (!image.Load(request->filePath, firmware::kMinBinaryImageSize)) {
-        return download.Fail();
-    }
-    const firmware::BinaryImageInfo info =
-        firmware::CheckBinaryImage(image.Data(), image.Size(), firmware::kImageMask);
-    if (info.check != firmware::BinaryImageCheck::kValid) {
+    const firmware::FirmwareFileCheck check = firmware::CheckBinaryFirmware(request->filePath, image);
+    if (!check.Passed()) {
         return download.Fail();
     }
     BinaryImageSource source(image);
-    return download.Transfer(source, info.recordCount);
+    return download.Transfer(source, check.RecordCount());
 }
 
 }  // namespace nyq

@@ -11,6 +11,8 @@ BinaryImageInfo CheckBinaryImage(const uint8_t* image, size_t size, uint8_t mask
     size_t position = 0;
     while (position < size) {
         const size_t length = BinaryRecordLength(image[position], mask);
+        info.offset = position;
+        info.length = length;
         if (length == 0) {
             info.check = BinaryImageCheck::kZeroLength;
             return info;
@@ -24,12 +26,15 @@ BinaryImageInfo CheckBinaryImage(const uint8_t* image, size_t size, uint8_t mask
             sum += static_cast<uint8_t>(image[position + i] ^ mask);
         }
         if ((sum & 0xFFu) != 0) {
+            info.sum = sum & 0xFFu;
             info.check = BinaryImageCheck::kBadChecksum;
             return info;
         }
         position += length;
         ++info.recordCount;
     }
+    info.offset = 0;
+    info.length = 0;
     return info;
 }
 

@@ -22,6 +22,11 @@ enum class BinaryImageCheck {
 struct BinaryImageInfo {
     BinaryImageCheck check = BinaryImageCheck::kValid;
     size_t recordCount = 0;  // records counted before the check ended
+    // The failing record: where it starts, the length its length byte gives, and (kBadChecksum) what
+    // its bytes add up to.
+    size_t offset = 0;
+    size_t length = 0;
+    unsigned sum = 0;
 };
 
 // The whole length of the record whose length byte is `lengthByte`.

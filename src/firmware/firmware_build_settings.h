@@ -1,6 +1,6 @@
-// The two values that tie the library to the reader's firmware files, chosen when the library is built
-// (cmake/Firmware.cmake): the marker that an Intel HEX firmware file carries at 0100h and 0110h, and the
-// mask of binary images.
+// The values that tie the library to the reader's firmware files, chosen when the library is built
+// (cmake/Firmware.cmake): the marker that an Intel HEX firmware file carries at 0100h and 0110h, the
+// mask of binary images, and the largest file a download reads.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,9 @@
 #endif
 #ifndef NYQ_IMAGE_MASK_VALUE
 #error "NYQ_IMAGE_MASK_VALUE is set by the build (cmake/Firmware.cmake)"
+#endif
+#ifndef NYQ_FIRMWARE_MAX_FILE_SIZE_VALUE
+#error "NYQ_FIRMWARE_MAX_FILE_SIZE_VALUE is set by the build (cmake/Firmware.cmake)"
 #endif
 
 namespace nyq::firmware {
@@ -28,6 +31,9 @@ constexpr uint16_t kMarkerSecondAddress = 0x0110;
 
 // Every byte of a binary image that the library interprets is first combined with this by exclusive-or.
 constexpr uint8_t kImageMask = NYQ_IMAGE_MASK_VALUE;
+
+// A download holds its whole file in memory, so a larger file is refused from its size alone.
+constexpr uint64_t kMaxFirmwareFileSize = NYQ_FIRMWARE_MAX_FILE_SIZE_VALUE;
 
 // Byte i of the marker (0 to 23), for whatever writes firmware files.
 constexpr uint8_t MarkerByte(size_t index) {

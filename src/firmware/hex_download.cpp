@@ -1,18 +1,17 @@
-// CNYQ::DownloadHexFirmware: an Intel HEX firmware file, tested whole and then sent record by record as
-// the text it holds. Only the current record is ever in memory.
+// CNYQ::DownloadHexFirmware: an Intel HEX firmware file, read once into memory, tested whole, and then
+// sent record by record from that same copy as the text it holds.
 #include <cstdint>
 
 #include "firmware/firmware_download.h"
-#include "firmware/hex_file_check.h"
-#include "firmware/hex_record.h"
+#include "firmware/firmware_file_check.h"
 #include "firmware/hex_token_reader.h"
 #include "session/nyq_session.h"
 
 namespace nyq {
 namespace {
 
-// The file's records for the transfer pass, tested again as they go out: the file may have changed
-// since the test pass, and nothing malformed is to reach the reader.
+// The tested records for the transfer pass, taken from the copy that the test pass read: a file that
+// changes on disk meanwhile changes nothing that is sent.
 class HexFileSource final : public firmware::RecordSource {
   public:
     explicit HexFileSource(firmware::HexTokenReader& reader) : reader(reader) {}
@@ -24,9 +23,7 @@ class HexFileSource final : public firmware::RecordSource {
         if (token == firmware::TokenResult::kEnd) {
             return firmware::NextRecord::kEnd;
         }
-        if (token != firmware::TokenResult::kToken ||
-            firmware::CheckHexRecord(reader.Token(), reader.TokenLength()).check !=
-                firmware::HexRecordCheck::kValid) {
+        if (token != firmware::TokenResult::kToken) {
             return firmware::NextRecord::kError;
         }
         *record = reinterpret_cast<const uint8_t*>(reader.Token());
@@ -52,15 +49,12 @@ bool CNYQ::DownloadHexFirmware(const FirmwareRequest* request) {
     }
     firmware::FirmwareDownload download(*this, comSession, portLock.get(), listening, *request);
     firmware::HexTokenReader reader;
-    if (!reader.Open(request->filePath)) {
-        return download.Fail();
-    }
-    const firmware::HexFileInfo file = firmware::CheckHexFile(reader);
-    if (file.check != firmware::HexFileCheck::kValid || !reader.Rewind()) {
+    const firmware::FirmwareFileCheck check = firmware::CheckHexFirmware(request->filePath, reader);
+    if (!check.Passed()) {
         return download.Fail();
     }
     HexFileSource source(reader);
-    return download.Transfer(source, file.recordCount);
+    return download.Transfer(source, check.RecordCount());
 }
 
 }  // namespace nyq

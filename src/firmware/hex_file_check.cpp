@@ -13,19 +13,23 @@ HexFileInfo CheckHexFile(HexTokenReader& reader) {
             info.check = HexFileCheck::kReadError;
             return info;
         }
-        if (token == TokenResult::kTooLong) {
-            info.check = HexFileCheck::kBadRecord;
-            info.record = HexRecordCheck::kTooLong;
-            return info;
-        }
-        const HexRecordInfo record = CheckHexRecord(reader.Token(), reader.TokenLength());
+        const HexRecordInfo record = token == TokenResult::kTooLong
+                                         ? HexRecordInfo{HexRecordCheck::kTooLong}
+                                         : CheckHexRecord(reader.Token(), reader.TokenLength());
         if (record.check != HexRecordCheck::kValid) {
             info.check = HexFileCheck::kBadRecord;
             info.record = record.check;
+            info.line = reader.Line();
             return info;
         }
         if (record.marker != MarkerPart::kNone) {
             ++info.markerRecords;
+        }
+        if (record.marker == MarkerPart::kFirst) {
+            ++info.firstPartRecords;
+        }
+        if (record.markerInOtherCase && info.otherCaseMarkerLine == 0) {
+            info.otherCaseMarkerLine = reader.Line();
         }
         ++info.recordCount;
     }

@@ -15,7 +15,7 @@ constexpr int kRequiredMarkerRecords = 2;
 enum class HexFileCheck {
     kValid,
     kBadRecord,    // a record failed its test; `record` says how
-    kReadError,    // the file could not be read to its end
+    kReadError,    // no file was read
     kMarkerCount,  // the file does not carry exactly two marker records
 };
 
@@ -23,7 +23,10 @@ struct HexFileInfo {
     HexFileCheck check = HexFileCheck::kValid;
     HexRecordCheck record = HexRecordCheck::kValid;  // the failing record's fault, for kBadRecord
     size_t recordCount = 0;                          // records that passed, N for a valid file
+    size_t line = 0;                                 // the failing record's line, for kBadRecord
     int markerRecords = 0;
+    int firstPartRecords = 0;        // of markerRecords, those at 0100h
+    size_t otherCaseMarkerLine = 0;  // the first record that carries a marker part in lower-case digits
 };
 
 // Reads the file from where the reader stands to its end.

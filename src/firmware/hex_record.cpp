@@ -29,18 +29,36 @@ bool ReadByte(const char* pair, uint8_t* value) {
     return true;
 }
 
-// The marker is compared as text, upper-case digits only, against the start of the data digits.
-bool CarriesMarkerPart(const char* record, size_t dataDigits, const char* address, const char* partDigits,
-                       size_t partLength) {
-    return dataDigits >= partLength && std::memcmp(record + kAddressPosition, address, kAddressDigits) == 0 &&
-           std::memcmp(record + kDataPosition, partDigits, partLength) == 0;
+char UpperCase(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-MarkerPart FindMarkerPart(const char* record, size_t dataDigits) {
-    if (CarriesMarkerPart(record, dataDigits, "0100", kMarkerHex, kFirstPartDigits)) {
+bool SameText(const char* a, const char* b, size_t length, bool anyCase) {
+    if (!anyCase) {
+        return std::memcmp(a, b, length) == 0;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (UpperCase(a[i]) != UpperCase(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The marker is compared as text, upper-case digits only, against the start of the data digits.
+bool CarriesMarkerPart(const char* record, size_t dataDigits, const char* address, const char* partDigits,
+                       size_t partLength, bool anyCase) {
+    return dataDigits >= partLength &&
+           SameText(record + kAddressPosition, address, kAddressDigits, anyCase) &&
+           SameText(record + kDataPosition, partDigits, partLength, anyCase);
+}
+
+MarkerPart FindMarkerPart(const char* record, size_t dataDigits, bool anyCase) {
+    if (CarriesMarkerPart(record, dataDigits, "0100", kMarkerHex, kFirstPartDigits, anyCase)) {
         return MarkerPart::kFirst;
     }
-    if (CarriesMarkerPart(record, dataDigits, "0110", kMarkerHex + kFirstPartDigits, kSecondPartDigits)) {
+    if (CarriesMarkerPart(record, dataDigits, "0110", kMarkerHex + kFirstPartDigits, kSecondPartDigits,
+                          anyCase)) {
         return MarkerPart::kSecond;
     }
     return MarkerPart::kNone;
@@ -99,7 +117,10 @@ HexRecordInfo CheckHexRecord(const char* record, size_t length) {
     HexRecordInfo info;
     info.check = CheckSyntax(record, length);
     if (info.check == HexRecordCheck::kValid && length > kHexRecordFrameCharacters) {
-        info.marker = FindMarkerPart(record, length - kHexRecordFrameCharacters);
+        const size_t dataDigits = length - kHexRecordFrameCharacters;
+        info.marker = FindMarkerPart(record, dataDigits, false);
+        info.markerInOtherCase =
+            info.marker == MarkerPart::kNone && FindMarkerPart(record, dataDigits, true) != MarkerPart::kNone;
     }
     return info;
 }

@@ -32,6 +32,9 @@ enum class MarkerPart { kNone, kFirst, kSecond };
 struct HexRecordInfo {
     HexRecordCheck check = HexRecordCheck::kValid;
     MarkerPart marker = MarkerPart::kNone;
+    // A valid record that would carry a marker part if its digits were upper-case: it does not count,
+    // but it tells why a file lacks its markers.
+    bool markerInOtherCase = false;
 };
 
 // The value of a hexadecimal digit of either case, -1 for any other character.

@@ -1,10 +1,12 @@
 #include "firmware/hex_token_reader.h"
 
+#include "firmware/firmware_build_settings.h"
+
 namespace nyq::firmware {
 namespace {
 
 // White space as the C locale knows it; a record never contains any.
-bool IsSeparator(int c) {
+bool IsSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
@@ -12,54 +14,50 @@ bool IsSeparator(int c) {
 
 bool HexTokenReader::Open(const char* path) {
     Close();
-    if (path == nullptr) {
-        return false;
-    }
-    file = std::fopen(path, "r");
-    return file != nullptr;
+    file = platform::ReadRegularFile(path, kMaxFirmwareFileSize, platform::FileMode::kText);
+    return IsOpen();
 }
 
 bool HexTokenReader::Rewind() {
-    if (file == nullptr) {
-        return false;
-    }
-    // Unlike rewind(), fseek reports whether the stream could go back.
-    return std::fseek(file, 0, SEEK_SET) == 0;
+    position = 0;
+    lineAtPosition = 1;
+    token = "";
+    tokenLength = 0;
+    line = 1;
+    return IsOpen();
 }
 
 void HexTokenReader::Close() {
-    if (file != nullptr) {
-        std::fclose(file);
-        file = nullptr;
-    }
-    tokenLength = 0;
-    token[0] = '\0';
+    file = platform::FileContents{};
+    Rewind();
 }
 
 TokenResult HexTokenReader::Next() {
+    token = "";
     tokenLength = 0;
-    token[0] = '\0';
-    if (file == nullptr) {
+    if (!IsOpen()) {
         return TokenResult::kReadError;
     }
-    int c = std::getc(file);
-    while (c != EOF && IsSeparator(c)) {
-        c = std::getc(file);
+    const auto* text = reinterpret_cast<const char*>(file.data.get());
+    while (position < file.size && IsSeparator(text[position])) {
+        if (text[position] == '\n') {
+            ++lineAtPosition;
+        }
+        ++position;
     }
-    while (c != EOF && !IsSeparator(c)) {
-        if (tokenLength == kMaxHexRecordLength) {
-            // No record is this long: the file is refused, so the rest of the token (which may never
-            // end, as on a device that yields bytes for ever) is not read.
-            token[tokenLength] = '\0';
+    line = lineAtPosition;
+    const size_t start = position;
+    while (position < file.size && !IsSeparator(text[position])) {
+        if (position - start == kMaxHexRecordLength) {
+            // No record is this long: the file is refused, and the rest of the token is not looked at.
+            token = text + start;
+            tokenLength = kMaxHexRecordLength;
             return TokenResult::kTooLong;
         }
-        token[tokenLength++] = static_cast<char>(c);
-        c = std::getc(file);
+        ++position;
     }
-    token[tokenLength] = '\0';
-    if (std::ferror(file) != 0) {
-        return TokenResult::kReadError;
-    }
+    token = text + start;
+    tokenLength = position - start;
     return tokenLength == 0 ? TokenResult::kEnd : TokenResult::kToken;
 }
 

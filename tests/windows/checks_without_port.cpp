@@ -39,6 +39,8 @@ void CheckCallingConvention(platform::win32::HINSTANCE module, CheckHarness& har
         {"NYQControl", 4},
         {"NYQGetconfigureWordRS232", 2},
         {"NYQSetconfigureWordRS232", 2},
+        {"NYQClosePS2", 1},
+        {"NYQControlPS2", 4},
     };
     const uint32_t zeros[8] = {};
     harness.Check(

@@ -61,5 +61,9 @@ void AddControlCommand(CLI::App& app, ToolContext& context);   // control CODE [
 void AddConfigCommand(CLI::App& app, ToolContext& context);    // config get FILE | config set FILE
 void AddFirmwareCommand(CLI::App& app, ToolContext& context);  // firmware FILE [--bin]
 void AddDemoCommand(CLI::App& app, ToolContext& context);      // demo
+void AddPs2Command(CLI::App& app, ToolContext& context);  // ps2 info | config get|set FILE | firmware FILE
+
+// The demo's PS/2 step: with the simulated controller every command, else whether a channel opens.
+bool ShowPs2Channel(bool simulated);
 
 }  // namespace nyq::tool

@@ -1,43 +1,25 @@
 // config get FILE | config set FILE: the reader's 128-byte configuration word to and from a binary file.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "commands.h"
-#include "hex_text.h"
 #include "protocol/command_table.h"
+#include "word_file.h"
 
 namespace nyq::tool {
 namespace {
-
-using Word = std::vector<uint8_t>;
-
-constexpr size_t kWordSize = protocol::kConfigWordSize;
-constexpr size_t kBytesPerLine = 16;
-
-void PrintWord(const Word& word) {
-    for (size_t offset = 0; offset < word.size(); offset += kBytesPerLine) {
-        std::printf("  %02zX: %s\n", offset, FormatHexBytes(word.data() + offset, kBytesPerLine).c_str());
-    }
-}
 
 int GetWord(ToolContext& context, const std::string& path) {
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
         return kExitFailed;
     }
-    Word word(kWordSize, 0);
+    Word word(protocol::kConfigWordSize, 0);
     if (NYQGetconfigureWordRS232(reader, word.data()) != 1) {
         return context.ReportFailure(reader, "reading the configuration word");
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(word.data()), static_cast<std::streamsize>(word.size()));
-    file.close();
-    if (!file) {
-        std::fprintf(stderr, "nyqctl: cannot write %s\n", path.c_str());
+    if (!SaveWordFile(path, word)) {
         return kExitFailed;
     }
     std::printf("configuration word read into %s:\n", path.c_str());
@@ -46,22 +28,11 @@ int GetWord(ToolContext& context, const std::string& path) {
 }
 
 int SetWord(ToolContext& context, const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "nyqctl: cannot read %s\n", path.c_str());
-        return kExitUsage;
+    Word word;
+    const int loaded = LoadWordFile(path, &word);
+    if (loaded != kExitOk) {
+        return loaded;
     }
-    // One byte more than a word is enough to tell a file that is too long.
-    Word word(kWordSize + 1, 0);
-    file.read(reinterpret_cast<char*>(word.data()), static_cast<std::streamsize>(word.size()));
-    const auto got = static_cast<size_t>(file.gcount());
-    if (got != kWordSize) {
-        std::fprintf(stderr, "nyqctl: %s holds %s%zu bytes; a configuration word is exactly %zu\n",
-                     path.c_str(), got > kWordSize ? "more than " : "", got > kWordSize ? kWordSize : got,
-                     kWordSize);
-        return kExitUsage;
-    }
-    word.resize(kWordSize);
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
         return kExitFailed;

@@ -186,6 +186,7 @@ int RunDemo(ToolContext& context) {
     }
     context.CloseReader();
     std::printf("closed\n");
+    good = ShowPs2Channel(context.Simulated()) && good;
     return good ? kExitOk : kExitFailed;
 }
 

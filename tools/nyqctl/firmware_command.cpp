@@ -1,73 +1,43 @@
-// firmware FILE [--bin]: a firmware download through NYQControl code 17, with a progress bar fed by the
-// library's progress reports. With --sim a firmware receiver takes the download behind the emulator.
-#include <unistd.h>
-
+// firmware FILE [--bin] [--check]: a firmware download through NYQControl code 17, with a progress bar fed
+// by the library's progress reports. With --sim a firmware receiver takes the download behind the
+// emulator. --check runs only the library's test of the file, without a reader, and says why a file
+// would be refused; a download that the library refuses says the same.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "commands.h"
+#include "firmware/firmware_file_check.h"
+#include "firmware/firmware_refusal_text.h"
 #include "firmware_receiver.h"
+#include "progress_bar.h"
 #include "protocol/command_table.h"
 #include "simulated_reader.h"
 
 namespace nyq::tool {
 namespace {
 
-constexpr size_t kBarWidth = 40;
-
-// Draws the bar on standard error: on a terminal one line that each report rewrites, elsewhere (a log)
-// a line for every tenth of the way.
-class ProgressBar {
-  public:
-    ProgressBar() : terminal(isatty(fileno(stderr)) == 1) {}
-
-    static void NYQ_CALLBACK OnReport(int percent, NYQParam param) {
-        // The host's value carries the bar's address, as the library hands it back unchanged.
-        reinterpret_cast<ProgressBar*>(param)->Draw(percent);  // NOLINT(performance-no-int-to-ptr)
-    }
-
-    void Draw(int percent) {
-        if (percent == shown) {
-            return;
-        }
-        const int clamped = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
-        const bool newTenth = shown < 0 || clamped / 10 != shown / 10;
-        shown = clamped;
-        const std::string bar = Bar(clamped);
-        if (terminal) {
-            std::fprintf(stderr, "\r%s", bar.c_str());
-            drawn = true;
-        } else if (newTenth) {
-            std::fprintf(stderr, "%s\n", bar.c_str());
-        }
-        std::fflush(stderr);
-    }
-
-    // Ends the bar's line so that what follows starts on a line of its own.
-    void Finish() const {
-        if (drawn) {
-            std::fprintf(stderr, "\n");
-        }
-    }
-
-  private:
-    static std::string Bar(int percent) {
-        const auto filled = static_cast<size_t>(percent * kBarWidth / 100);
-        char number[8];
-        std::snprintf(number, sizeof number, "%3d%%", percent);
-        return "firmware [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " + number;
-    }
-
-    bool terminal;
-    int shown = -1;
-    bool drawn = false;
-};
-
 struct FirmwareOptions {
     std::string path;
     bool binary = false;
+    bool checkOnly = false;
 };
+
+int FileFormat(const FirmwareOptions& options) {
+    return options.binary ? NYQ_FIRMWARE_BIN : NYQ_FIRMWARE_HEX;
+}
+
+int RunCheck(const FirmwareOptions& options) {
+    const firmware::FirmwareFileCheck check =
+        firmware::CheckFirmwareFile(options.path.c_str(), FileFormat(options));
+    const std::string reason = firmware::DescribeFirmwareCheck(check);
+    if (check.Passed()) {
+        std::printf("%s: %s\n", options.path.c_str(), reason.c_str());
+        return kExitOk;
+    }
+    std::printf("%s: refused: %s\n", options.path.c_str(), reason.c_str());
+    return kExitFailed;
+}
 
 int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
     NYQHandle reader = context.OpenReader();
@@ -83,7 +53,7 @@ int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
     ProgressBar bar;
     FirmwareRequest request{};
     request.filePath = options.path.c_str();
-    request.fileFormat = options.binary ? NYQ_FIRMWARE_BIN : NYQ_FIRMWARE_HEX;
+    request.fileFormat = FileFormat(options);
     request.progressCallback = &ProgressBar::OnReport;
     request.progressParam = reinterpret_cast<NYQParam>(&bar);
     const bool done = NYQControl(reader, protocol::kFirmwareDownloadCode,
@@ -93,6 +63,13 @@ int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
         context.Simulator()->SetDownloadMode(nullptr);
     }
     if (!done) {
+        // A download that made no report was refused in its test of the file: the same test says why.
+        const firmware::FirmwareFileCheck check =
+            firmware::CheckFirmwareFile(options.path.c_str(), FileFormat(options));
+        if (!bar.AnyReport() && !check.Passed()) {
+            std::fprintf(stderr, "nyqctl: %s refused: %s\n", options.path.c_str(),
+                         firmware::DescribeFirmwareCheck(check).c_str());
+        }
         return context.ReportFailure(reader, "firmware download of " + options.path);
     }
     std::printf("firmware %s sent\n", options.path.c_str());
@@ -111,7 +88,12 @@ void AddFirmwareCommand(CLI::App& app, ToolContext& context) {
     firmware->add_option("FILE", options->path, "Intel HEX firmware file, or a binary image with --bin")
         ->required();
     firmware->add_flag("--bin", options->binary, "FILE is a binary image file");
-    firmware->callback([&context, options] { context.exitStatus = RunFirmware(context, *options); });
+    firmware->add_flag(
+        "--check", options->checkOnly,
+        "only test FILE as a download would, without a reader, and say why it would be refused");
+    firmware->callback([&context, options] {
+        context.exitStatus = options->checkOnly ? RunCheck(*options) : RunFirmware(context, *options);
+    });
 }
 
 }  // namespace nyq::tool

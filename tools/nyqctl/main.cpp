@@ -19,6 +19,7 @@ int Run(int argc, char** argv) {
     AddConfigCommand(app, context);
     AddFirmwareCommand(app, context);
     AddDemoCommand(app, context);
+    AddPs2Command(app, context);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

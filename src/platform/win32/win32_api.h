@@ -33,6 +33,21 @@ constexpr DWORD kGenericWrite = 0x40000000u;
 constexpr DWORD kFileShareRead = 0x00000001u;
 constexpr DWORD kFileShareWrite = 0x00000002u;
 constexpr DWORD kOpenExisting = 3;
+constexpr DWORD kFileAttributeNormal = 0x00000080u;
+
+// GetFileAttributesA.
+constexpr DWORD kInvalidFileAttributes = 0xFFFFFFFFu;
+constexpr DWORD kFileAttributeDirectory = 0x00000010u;
+
+// GetFileType.
+constexpr DWORD kFileTypeDisk = 0x0001u;
+constexpr DWORD kFileTypeChar = 0x0002u;
+constexpr DWORD kFileTypePipe = 0x0003u;
+
+// GetLastError: the codes of a name that names nothing.
+constexpr DWORD kErrorFileNotFound = 2;
+constexpr DWORD kErrorPathNotFound = 3;
+constexpr DWORD kErrorInvalidName = 123;
 
 // WaitForSingleObject.
 constexpr DWORD kInfinite = 0xFFFFFFFFu;
@@ -93,6 +108,10 @@ BOOL __stdcall ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* byt
                         OVERLAPPED* overlapped);
 BOOL __stdcall WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
                          OVERLAPPED* overlapped);
+DWORD __stdcall GetFileAttributesA(const char* fileName);
+DWORD __stdcall GetFileType(HANDLE file);
+BOOL __stdcall GetFileSizeEx(HANDLE file, int64_t* fileSize);
+DWORD __stdcall GetLastError();
 BOOL __stdcall SetupComm(HANDLE file, DWORD inQueue, DWORD outQueue);
 BOOL __stdcall BuildCommDCBA(const char* definition, DCB* dcb);
 BOOL __stdcall SetCommState(HANDLE file, DCB* dcb);

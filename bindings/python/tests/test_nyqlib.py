@@ -1,0 +1,129 @@
+"""Tests of the Python binding against the library it loads (NYQLIB_LIBRARY).
+
+The tests of ReaderOnEmulator need a port whose far end is the reader emulator, named by
+NYQLIB_TEST_PORT, and the binary firmware image that the emulator expects, NYQLIB_TEST_FIRMWARE;
+run them under nyq-sim, or leave both unset to run only the tests without a reader.
+"""
+
+import gc
+import os
+import threading
+import time
+import unittest
+
+import nyqlib
+
+PORT = os.environ.get("NYQLIB_TEST_PORT")
+FIRMWARE = os.environ.get("NYQLIB_TEST_FIRMWARE")
+
+
+class WithoutReader(unittest.TestCase):
+    def test_version_is_the_packages(self):
+        major, minor = nyqlib.version()
+        self.assertEqual(nyqlib.__version__.split(".")[:2], [str(major), str(minor)])
+
+    def test_lrc_and_validity(self):
+        self.assertEqual(nyqlib.calculate_lrc(b"\x02\x05\x00\x00"), 0x07)
+        self.assertTrue(nyqlib.check_data_validity(b"\x02\x05\x00\x00\x07"))
+        self.assertFalse(nyqlib.check_data_validity(b"\x02\x05\x00\x00\x06"))
+        self.assertEqual(nyqlib.calculate_lrc(b""), 0)
+        self.assertFalse(nyqlib.check_data_validity(b""))
+
+    def test_a_port_that_no_name_matches_raises_open_error_without_code(self):
+        with self.assertRaises(nyqlib.OpenError) as raised:
+            nyqlib.Reader("COM11")
+        self.assertIsNone(raised.exception.code)
+
+    def test_error_carries_code_and_name(self):
+        error = nyqlib.NYQError("NYQControl(0)", nyqlib.ERR_BAD_RESPONSE)
+        self.assertEqual((error.code, error.name), (9, "NYQ_ERR_BAD_RESPONSE"))
+        self.assertIn("NYQ_ERR_BAD_RESPONSE (9)", str(error))
+        self.assertEqual(nyqlib.error_name(10), "code 10")
+
+    def test_ps2_channel_fails_to_open_without_the_hardware_library(self):
+        with self.assertRaises(nyqlib.OpenError):
+            nyqlib.PS2Channel()
+
+
+@unittest.skipUnless(PORT and FIRMWARE, "no reader emulator (NYQLIB_TEST_PORT, NYQLIB_TEST_FIRMWARE)")
+class ReaderOnEmulator(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.reader = nyqlib.Reader(PORT)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.reader.close()
+
+    def setUp(self):
+        self.reader.last_error = nyqlib.OK
+
+    def test_ready_and_fixed_answers(self):
+        self.assertTrue(self.reader.ready)
+        self.assertEqual(len(self.reader.control(0)), 4)
+        self.assertEqual(self.reader.control(5), b"\x90\x00")
+        self.assertEqual(len(self.reader.control(4, 1)), 2)
+
+    def test_variable_answer_comes_without_its_length_field(self):
+        # The emulator echoes a request block and answers code 7 (command byte 10h) with 10h to 13h.
+        self.assertEqual(self.reader.control(14, b"\x01\x02\x03"), b"\x01\x02\x03")
+        self.assertEqual(self.reader.control(7), b"\x10\x11\x12\x13")
+
+    def test_failures_raise_with_the_sessions_code(self):
+        for code, data, expected in [(25, None, nyqlib.ERR_BAD_COMMAND), (4, 5, nyqlib.ERR_BAD_PARAM)]:
+            with self.subTest(code=code):
+                with self.assertRaises(nyqlib.NYQError) as raised:
+                    self.reader.control(code, data)
+                self.assertEqual(raised.exception.code, expected)
+                self.assertEqual(raised.exception.name, nyqlib.error_name(expected))
+                self.assertEqual(self.reader.last_error, expected)
+
+    def test_configuration_word_round_trip(self):
+        word = bytearray(self.reader.get_config_word())
+        word[5] ^= 0xFF
+        self.reader.set_config_word(bytes(word))
+        self.assertEqual(self.reader.get_config_word(), bytes(word))
+        with self.assertRaises(ValueError):
+            self.reader.set_config_word(b"short")
+
+    def test_firmware_download_reports_progress_to_100(self):
+        seen = []
+        self.reader.download_firmware(FIRMWARE, nyqlib.FIRMWARE_BIN, seen.append)
+        self.assertEqual(seen[-1], 100)
+        self.assertEqual(seen, sorted(seen))
+
+    def test_card_event_callback_outlives_the_callers_references(self):
+        events = []
+        arrived = threading.Event()
+
+        def handler(reader, event):
+            events.append((reader, event))
+            arrived.set()
+
+        # The binding, not the caller, must keep the ctypes callback alive while it is registered.
+        self.reader.register(handler)
+        del handler
+        gc.collect()
+        try:
+            self.assertTrue(arrived.wait(5), "no card event within 5 s")
+        finally:
+            self.reader.unregister()
+        self.assertIs(events[0][0], self.reader)
+        self.assertEqual(events[0][1], nyqlib.EVENT_STATUS)
+        count = len(events)
+        time.sleep(0.5)
+        self.assertEqual(len(events), count, "a callback came after unregister returned")
+
+
+@unittest.skipUnless(PORT, "no reader emulator (NYQLIB_TEST_PORT)")
+class ContextManager(unittest.TestCase):
+    def test_with_block_closes_the_reader(self):
+        with nyqlib.Reader(PORT) as reader:
+            self.assertTrue(reader.ready)
+        with self.assertRaises(ValueError):
+            reader.handle
+        reader.close()  # a second close does nothing
+
+
+if __name__ == "__main__":
+    unittest.main()

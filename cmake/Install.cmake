@@ -1,0 +1,54 @@
+# What `cmake --install` puts in place: the header, the shared library (the DLL with its import
+# libraries on Windows), the static library, the tools, the CMake package and, on Linux, nyqlib.pc.
+#
+#   find_package(NYQLib 0.8 CONFIG REQUIRED)
+#   target_link_libraries(app PRIVATE NYQLib::NYQLib)          # or NYQLib::NYQLib_static
+include(CMakePackageConfigHelpers)
+set(NYQ_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/NYQLib)
+
+install(FILES ${PROJECT_SOURCE_DIR}/include/NYQLib.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS NYQLib nyq_static EXPORT NYQLibTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  # The export table by plain names, for toolchains that make their own import library.
+  install(FILES ${PROJECT_SOURCE_DIR}/src/NYQLib.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  if(TARGET nyq_msvc_import_library)
+    install(FILES ${PROJECT_BINARY_DIR}/src/NYQLib.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+endif()
+
+# The tools, where this build makes them.
+foreach(tool nyqctl nyq-mkfirmware nyq-sim)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+install(EXPORT NYQLibTargets NAMESPACE NYQLib:: DESTINATION ${NYQ_CMAKE_PACKAGE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/NYQLibConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/NYQLibConfig.cmake INSTALL_DESTINATION ${NYQ_CMAKE_PACKAGE_DIR})
+# Until 1.0 a minor version may change the interface, so 0.8 accepts 0.8.x only.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/NYQLibConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/NYQLibConfig.cmake ${PROJECT_BINARY_DIR}/NYQLibConfigVersion.cmake
+  DESTINATION ${NYQ_CMAKE_PACKAGE_DIR})
+
+if(NOT WIN32)
+  # The prefix found from the file's own place, so that the installed tree may move (and --prefix at
+  # install time holds).
+  if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR})
+    set(NYQ_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+  else()
+    file(RELATIVE_PATH nyq_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+    string(REGEX REPLACE "/$" "" nyq_up "${nyq_up}")
+    set(NYQ_PC_PREFIX "\${pcfiledir}/${nyq_up}")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/nyqlib.pc.in ${PROJECT_BINARY_DIR}/nyqlib.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/nyqlib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Takes a Linux build of NYQLib as an integrator would: installs it into a temporary prefix, checks
+# what is there (header, shared library with its SONAME and links, static library, CMake package,
+# nyqlib.pc, the tools the build made), builds and runs a small host through find_package (shared and
+# static) and through pkg-config, checks that the package refuses a version it does not provide, and
+# makes the release tarball with CPack. Last, it configures a project that takes the source tree in
+# with add_subdirectory and so must get the library without its tests.
+#
+#   scripts/check-install.sh BUILD_DIR
+#
+# The consumer is tests/packaging/consumer; compilers are the system's cc and c++ (or CC and CXX).
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 BUILD_DIR" >&2
+  exit 64
+fi
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+consumer="$source_dir/tests/packaging/consumer"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+
+fail() {
+  echo "check-install: $*" >&2
+  exit 1
+}
+step() { echo "check-install: $*"; }
+
+step "installing $build into a temporary prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install failed"; }
+
+shared=$(find "$prefix" -name libNYQLib.so -print -quit)
+[ -n "$shared" ] || fail "no libNYQLib.so installed"
+libdir=$(dirname "$shared")
+version=$(sed -n 's/^project(NYQLib VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+major=${version%%.*}
+minor=$(echo "$version" | cut -d. -f2)
+[ -f "$prefix/include/NYQLib.h" ] || fail "no include/NYQLib.h"
+[ "$(readlink "$libdir/libNYQLib.so")" = "libNYQLib.so.$major" ] || fail "libNYQLib.so does not link to libNYQLib.so.$major"
+[ "$(readlink "$libdir/libNYQLib.so.$major")" = "libNYQLib.so.$version" ] ||
+  fail "libNYQLib.so.$major does not link to libNYQLib.so.$version"
+soname=$(readelf -d "$libdir/libNYQLib.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = "libNYQLib.so.$major" ] || fail "SONAME is '$soname', not libNYQLib.so.$major"
+for file in libNYQLib.a cmake/NYQLib/NYQLibConfig.cmake cmake/NYQLib/NYQLibConfigVersion.cmake pkgconfig/nyqlib.pc; do
+  [ -f "$libdir/$file" ] || fail "no $file in $libdir"
+done
+for tool in nyqctl nyq-mkfirmware nyq-sim; do
+  if [ -x "$build/tools/$tool" ] && [ ! -x "$prefix/bin/$tool" ]; then
+    fail "the build made $tool but it was not installed"
+  fi
+done
+
+step "a host through find_package(NYQLib $major.$minor CONFIG)"
+cmake -S "$consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "the consumer does not configure"; }
+cmake --build "$work/cmake" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the consumer does not build"; }
+"$work/cmake/consumer"
+"$work/cmake/consumer_static"
+# The package takes no part of a later minor version, which may have another interface.
+next_minor="$major.$((minor + 1))"
+if cmake -S "$consumer" -B "$work/cmake-next" -DCMAKE_PREFIX_PATH="$prefix" -DNYQ_REQUESTED_VERSION="$next_minor" \
+  >"$work/configure-next.log" 2>&1; then
+  fail "find_package(NYQLib $next_minor) accepted version $version"
+fi
+
+step "a host through pkg-config"
+flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs nyqlib)
+[ "$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --modversion nyqlib)" = "$version" ] ||
+  fail "nyqlib.pc does not give version $version"
+# shellcheck disable=SC2086 # the flags are words
+"${CC:-cc}" -std=c99 -Wall -Werror -o "$work/pkg-consumer" "$consumer/consumer.c" $flags
+LD_LIBRARY_PATH="$libdir" "$work/pkg-consumer"
+
+step "the release tarball"
+cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack failed"; }
+tarball=$(find "$work/packages" -maxdepth 1 -name "NYQLib-$version-*.tar.gz" -print -quit)
+[ -n "$tarball" ] || fail "cpack made no NYQLib-$version-*.tar.gz"
+tar tzf "$tarball" >"$work/tarball.list"
+for entry in include/NYQLib.h "libNYQLib.so.$version" libNYQLib.a nyqlib.pc NYQLibConfig.cmake README.md; do
+  grep -q "/$entry\$" "$work/tarball.list" || fail "$(basename "$tarball") holds no $entry"
+done
+step "$(basename "$tarball") holds $(wc -l <"$work/tarball.list") entries"
+step "the library as a subproject of another"
+cmake -S "$source_dir/tests/packaging/subproject" -B "$work/subproject" -DNYQ_SOURCE_DIR="$source_dir" \
+  -DGTest_DIR=/nonexistent -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$work/subproject.log" 2>&1 ||
+  { cat "$work/subproject.log"; fail "a project with NYQLib as a subdirectory does not configure"; }
+step "passed"

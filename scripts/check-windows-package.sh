@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Makes the Windows release zip with CPack from a 32-bit MinGW build (configured with
+# -DNYQ_PACKAGE_WIN64_BUILD naming the 64-bit one) and checks what it holds: per architecture the DLL,
+# its import libraries for MSVC (NYQLib.lib) and MinGW (libNYQLib.dll.a), the static library, the .def,
+# the header, the CMake package and the docs, and nyqctl.exe and nyq-mkfirmware.exe where the build
+# makes them; and that each DLL's version resource names its company, copyright and version.
+#
+#   scripts/check-windows-package.sh WIN32_BUILD_DIR [WIN64_BUILD_DIR]
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 WIN32_BUILD_DIR [WIN64_BUILD_DIR]" >&2
+  exit 64
+fi
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+builds=("$(cd "$1" && pwd)")
+arches=(x86)
+if [ $# -eq 2 ]; then
+  builds+=("$(cd "$2" && pwd)")
+  arches+=(x64)
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "check-windows-package: $*" >&2
+  exit 1
+}
+version=$(sed -n 's/^project(NYQLib VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+
+cpack --config "${builds[0]}/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack failed"; }
+zip="$work/NYQLib-$version-win.zip"
+[ -f "$zip" ] || fail "cpack made no $(basename "$zip")"
+(cd "$work" && cmake -E tar tf "$zip") >"$work/zip.list"
+
+for i in "${!arches[@]}"; do
+  arch=${arches[$i]}
+  build=${builds[$i]}
+  expected=(bin/NYQLib.dll lib/NYQLib.lib lib/libNYQLib.dll.a lib/libNYQLib.a lib/NYQLib.def include/NYQLib.h
+    lib/cmake/NYQLib/NYQLibConfig.cmake share/doc/NYQLib/README.md)
+  for tool in nyqctl nyq-mkfirmware; do
+    [ ! -f "$build/tools/$tool.exe" ] || expected+=("bin/$tool.exe")
+  done
+  for entry in "${expected[@]}"; do
+    grep -qx "NYQLib-$version-win/$arch/$entry" "$work/zip.list" || fail "the zip holds no $arch/$entry"
+  done
+  dll="$build/src/NYQLib.dll"
+  strings -el "$dll" >"$work/resource-$arch.txt"
+  for field in CompanyName LegalCopyright FileVersion ProductVersion "$version.0"; do
+    grep -qx "$field" "$work/resource-$arch.txt" || fail "the version resource of $dll lacks '$field'"
+  done
+done
+echo "check-windows-package: $(basename "$zip") holds $(wc -l <"$work/zip.list") entries for ${arches[*]}"

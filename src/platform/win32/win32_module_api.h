@@ -1,0 +1,22 @@
+// The Win32 calls that load a library at run time, declared from their documented binary interface
+// like the rest of win32_api.h, and kept apart from it: only the keyboard-controller access uses them.
+#pragma once
+
+#include "platform/win32/win32_api.h"
+
+namespace nyq::platform::win32 {
+
+// LoadLibraryExA: search only the application's folder, System32 and the folders added for the
+// process, never the current directory or the PATH.
+constexpr DWORD kLoadLibrarySearchDefaultDirs = 0x00001000u;
+
+// GetProcAddress's generic function pointer, converted by the caller to the function's real type.
+using ProcAddress = void (*)();
+
+extern "C" {
+HINSTANCE __stdcall LoadLibraryExA(const char* fileName, HANDLE reservedFile, DWORD flags);
+ProcAddress __stdcall GetProcAddress(HINSTANCE module, const char* procName);
+BOOL __stdcall FreeLibrary(HINSTANCE module);
+}
+
+}  // namespace nyq::platform::win32

@@ -1,0 +1,3 @@
+/* The one Win32 function that the examples call, for the MSVC-ABI host built without a Windows SDK. */
+#pragma once
+__declspec(dllimport) void __stdcall Sleep(unsigned long milliseconds);
