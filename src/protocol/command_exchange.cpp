@@ -12,13 +12,16 @@ bool ExchangeCommand(CNYQ& session, uint8_t command, const uint8_t* data, size_t
         session.SetError(NYQ_ERR_NO_MEMORY);
         return false;
     }
-    if (!SendFrame(session, frame)) {
-        return false;
+    // From the write to the last read of the answer no byte of it may become the watcher's look-ahead
+    // byte: a 02h among them would raise a data event in the middle of the exchange.
+    session.PauseProbing();
+    AnswerCheck check = AnswerCheck::kShort;
+    if (SendFrame(session, frame)) {
+        check = answerSize == kVariableAnswer ? ReadVariableAnswer(session, attempts, answer)
+                                              : ReadFixedAnswer(session, answerSize, attempts, answer);
+        RecordAnswerFailure(session, check);
     }
-    const AnswerCheck check = answerSize == kVariableAnswer
-                                  ? ReadVariableAnswer(session, attempts, answer)
-                                  : ReadFixedAnswer(session, answerSize, attempts, answer);
-    RecordAnswerFailure(session, check);
+    session.ResumeProbing();
     return check == AnswerCheck::kAccepted;
 }
 
