@@ -16,14 +16,13 @@
 #include <memory>
 #include <new>
 
+#include "protocol/frame.h"
 #include "session/nyq_session.h"
 #include "session/port_use.h"
 #include "session/reader_open.h"
 
 namespace nyq {
 namespace {
-
-constexpr uint8_t kStx = 0x02;
 
 // Half a cycle: the watcher sleeps this long after its probe and again after its readiness test.
 constexpr uint32_t kHalfCycleMs = 100;
@@ -220,7 +219,7 @@ void CNYQ::ProbeForReaderByte(WatcherControl& control) {
         if (!lookAheadValid.load()) {
             ReadAheadOneByte();
         }
-        if (lookAheadValid.load() && lookAheadByte == kStx) {
+        if (lookAheadValid.load() && lookAheadByte == protocol::kStx) {
             inCallback = true;
             NotifyHost(control, NYQ_EVENT_DATA);
             inCallback = false;
