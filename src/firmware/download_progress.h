@@ -41,8 +41,6 @@ class DownloadProgress {
     // Adds one step and reports the value truncated.
     void RecordAcknowledged();
 
-    float Value() const { return value; }
-
   private:
     CNYQ& session;
     ProgressCallback callback;

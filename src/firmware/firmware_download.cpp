@@ -66,7 +66,7 @@ bool FirmwareDownload::Start() {
     if (!lockHeld) {
         return false;
     }
-    comSession.Purge(false, true);
+    comSession.Purge(kKeepOutput, kClearInput);
     const int startLength = static_cast<int>(start.size());
     if (comSession.Write(start.data(), startLength) < startLength) {
         session.SetError(NYQ_ERR_REFUSED);
@@ -113,7 +113,7 @@ bool FirmwareDownload::SendRecords(RecordSource& source, size_t recordCount) {
         if (next == NextRecord::kError || sentSinceStart == recordCount) {
             return false;
         }
-        comSession.Purge(false, true);
+        comSession.Purge(kKeepOutput, kClearInput);
         const int recordLength = static_cast<int>(length);
         if (comSession.Write(record, recordLength) < recordLength) {
             return false;

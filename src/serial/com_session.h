@@ -17,6 +17,10 @@ constexpr int kDefaultSendTotalTimeout = 1000;
 constexpr int kDefaultReceiveTimeout = 500;
 constexpr int kDefaultReceiveTotalTimeout = 1000;
 
+// The two flags of Purge by name: the library discards pending input only, just before it writes.
+constexpr bool kKeepOutput = false;
+constexpr bool kClearInput = true;
+
 // Receive and transmit queues asked for whenever settings are applied.
 constexpr uint32_t kQueueSize = 1024;
 

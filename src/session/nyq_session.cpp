@@ -161,7 +161,7 @@ int CNYQ::Write(const unsigned char* data, int length) {
     }
     int written = 0;
     if (!closing.load()) {
-        comSession.Purge(false, true);
+        comSession.Purge(kKeepOutput, kClearInput);
         const bool inside = IsInsideDataCallback();
         PortUse port(*this, platform::kWaitForever, inside);
         if (port.Usable()) {
@@ -308,6 +308,7 @@ bool CNYQ::ConfigPort(int restore, int baudRate, int dataBits, int parity, int s
         applied = comSession.Configure(&settings);
         portReconfigured = false;
     } else {
+        // The settings asked for now, applied without being stored: `settings` stays those of the open.
         PortSettings parm;
         parm.portIndex = settings.portIndex;
         parm.baudRate = baudRate;

@@ -117,8 +117,6 @@ class CNYQ {
     void LeaveProgressCallback();
     bool IsInsideProgressCallback();
 
-    platform::Platform& Platform() { return platform; }
-
   private:
     // A use of the port by a call that entered the session (defined in session/port_use.h).
     class PortUse;
