@@ -48,4 +48,16 @@ bool SimSerialDevice::Write(const void* data, uint32_t length, uint32_t* transfe
     return line->Write(data, length, transferred);
 }
 
+bool SimSerialDevice::ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) {
+    return line->ReadByteInterruptibly(byte, transferred);
+}
+
+void SimSerialDevice::InterruptRead() {
+    line->InterruptRead();
+}
+
+void SimSerialDevice::ClearReadInterrupt() {
+    line->ClearReadInterrupt();
+}
+
 }  // namespace nyq::sim

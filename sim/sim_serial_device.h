@@ -23,6 +23,9 @@ class SimSerialDevice final : public platform::SerialDevice {
     bool GetModemStatus(uint32_t* status) override;
     bool Read(void* buffer, uint32_t length, uint32_t* transferred) override;
     bool Write(const void* data, uint32_t length, uint32_t* transferred) override;
+    bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) override;
+    void InterruptRead() override;
+    void ClearReadInterrupt() override;
 
   private:
     std::shared_ptr<SimSerialLine> line;

@@ -100,6 +100,12 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     bool GetModemStatus(uint32_t* status) const;
     bool Read(void* buffer, uint32_t length, uint32_t* transferred);
     bool Write(const void* data, uint32_t length, uint32_t* transferred);
+    // A read of one byte that InterruptRead ends early, as if its timeouts had passed.
+    bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred);
+    void InterruptRead();
+    void ClearReadInterrupt();
+    // Reads that InterruptRead has ended so far.
+    int InterruptedReads() const;
 
   private:
     struct PendingByte {
@@ -108,6 +114,7 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     };
 
     uint64_t ByteTimeUs() const;
+    bool ReadBytes(void* buffer, uint32_t length, uint32_t* transferred, bool interruptible);
     // Waits until `us` or until new bytes are queued; in virtual time, moves the clock to `us`.
     void WaitUntilUs(std::unique_lock<std::mutex>& lock, uint64_t us);
     void WaitUntilUsOnly(std::unique_lock<std::mutex>& lock, uint64_t us);
@@ -119,6 +126,8 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     bool readsHeld = false;
     int readsWaiting = 0;
     int readPermits = 0;
+    bool readInterrupted = false;
+    int interruptedReads = 0;
     ReaderSide* readerSide = nullptr;
     std::deque<PendingByte> forHost;
     std::vector<uint8_t> hostBytes;

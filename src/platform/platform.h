@@ -72,6 +72,18 @@ class SerialDevice {
     // also when the call times out with fewer bytes.
     virtual bool Read(void* buffer, uint32_t length, uint32_t* transferred) = 0;
     virtual bool Write(const void* data, uint32_t length, uint32_t* transferred) = 0;
+
+    // A read of one byte, bounded by the timeouts in force as Read is, that another thread can end
+    // early with InterruptRead: it then returns as if its timeouts had passed. A byte is either taken
+    // by this read or left in the device for the next, never lost. A device that cannot be interrupted
+    // reads as Read does.
+    virtual bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) {
+        return Read(byte, 1, transferred);
+    }
+    // Safe from any thread. Ends a ReadByteInterruptibly in progress, or the next one to start if none
+    // is, until ClearReadInterrupt; plain reads and writes are never affected.
+    virtual void InterruptRead() {}
+    virtual void ClearReadInterrupt() {}
 };
 
 // A mutex that is owned by the thread that took it and may be taken again by that thread, which

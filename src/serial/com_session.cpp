@@ -169,6 +169,26 @@ int CComSession::Read(void* buffer, int length) {
     return ReadPort(buffer, length);
 }
 
+int CComSession::ReadByteInterruptibly(uint8_t* byte) {
+    if (!portOpen || byte == nullptr) {
+        return 0;
+    }
+    uint32_t got = 0;
+    return portHandle->ReadByteInterruptibly(byte, &got) && got == 1 ? 1 : 0;
+}
+
+void CComSession::InterruptRead() {
+    if (portHandle) {
+        portHandle->InterruptRead();
+    }
+}
+
+void CComSession::ClearReadInterrupt() {
+    if (portHandle) {
+        portHandle->ClearReadInterrupt();
+    }
+}
+
 int CComSession::WritePort(const void* data, int length) {
     uint32_t written = 0;
     if (!portHandle->Write(data, static_cast<uint32_t>(length), &written)) {

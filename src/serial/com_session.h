@@ -50,6 +50,12 @@ class CComSession {
     // the transfer failed.
     int Write(const void* data, int length);
     int Read(void* buffer, int length);
+    // One byte, within the timeouts in force, unless InterruptRead ends the wait first: 1 or 0.
+    int ReadByteInterruptibly(uint8_t* byte);
+    // From any thread, while the port is open: ends a ReadByteInterruptibly in progress (or the next one,
+    // until ClearReadInterrupt).
+    void InterruptRead();
+    void ClearReadInterrupt();
 
     // Applies the settings to the open port without storing them.
     bool Configure(const PortSettings* settings);

@@ -240,7 +240,14 @@ void CNYQ::ReadAheadOneByte() {
     int got = 0;
     if (comSession.SetTimeouts(sendTimeout, sendTotalTimeout, kProbeReceiveTimeout,
                                kProbeReceiveTotalTimeout)) {
-        got = comSession.Read(&byte, 1);
+        // A host thread that comes for the port from here on ends the wait (CNYQ::EnterPort); one that
+        // came before is seen here, and the probe leaves the port to it at once.
+        probeReading = true;
+        comSession.ClearReadInterrupt();
+        if (portWaiters.load() == 0) {
+            got = comSession.ReadByteInterruptibly(&byte);
+        }
+        probeReading = false;
     }
     (void)comSession.SetTimeouts(sendTimeout, sendTotalTimeout, receiveTimeout, receiveTotalTimeout);
     if (got == 1) {

@@ -180,6 +180,10 @@ class CNYQ {
     std::atomic<bool> closing;
     // Command exchanges in progress that keep the watcher from probing.
     std::atomic<int> probingPauses;
+    // Threads on their way to the port lock, and whether the watcher's probe is waiting for a byte: a
+    // thread that comes for the port ends such a wait.
+    std::atomic<int> portWaiters;
+    std::atomic<bool> probeReading;
 };
 
 // Drops one reference of `session` and destroys it if that was the last. Null is ignored.

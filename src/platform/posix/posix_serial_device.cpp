@@ -33,8 +33,15 @@ uint32_t ModemStatusBits(int lines) {
 
 class PosixSerialDevice final : public SerialDevice {
   public:
-    explicit PosixSerialDevice(int fd) : fd(fd) {}
-    ~PosixSerialDevice() override { (void)close(fd); }
+    // `wake` is a non-blocking pipe, or -1 twice for a device whose reads cannot be interrupted.
+    PosixSerialDevice(int fd, const int (&wake)[2]) : fd(fd), wakeRead(wake[0]), wakeWrite(wake[1]) {}
+    ~PosixSerialDevice() override {
+        (void)close(fd);
+        if (wakeRead >= 0) {
+            (void)close(wakeRead);
+            (void)close(wakeWrite);
+        }
+    }
 
     // A tty has no queues to size: the kernel's buffers are fixed.
     bool SetupQueues(uint32_t /*receiveQueue*/, uint32_t /*transmitQueue*/) override { return true; }
@@ -111,6 +118,28 @@ class PosixSerialDevice final : public SerialDevice {
         return done;
     }
 
+    // The read's poll also watches the wake-up pipe: a byte there ends the wait.
+    bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) override {
+        uint32_t count = 0;
+        const bool done = byte != nullptr && TimedRead(fd, timeouts, byte, 1, &count, wakeRead);
+        Report(transferred, count);
+        return done;
+    }
+
+    void InterruptRead() override {
+        if (wakeWrite >= 0) {
+            const unsigned char wake = 1;
+            // A full pipe is already a wake-up.
+            (void)!write(wakeWrite, &wake, 1);
+        }
+    }
+
+    void ClearReadInterrupt() override {
+        unsigned char drained[16];
+        while (wakeRead >= 0 && read(wakeRead, drained, sizeof drained) > 0) {
+        }
+    }
+
   private:
     static void Report(uint32_t* transferred, uint32_t count) {
         if (transferred != nullptr) {
@@ -121,8 +150,22 @@ class PosixSerialDevice final : public SerialDevice {
     bool ChangeLine(unsigned long request, int line) { return ioctl(fd, request, &line) == 0; }
 
     int fd;
+    int wakeRead;
+    int wakeWrite;
     CommTimeouts timeouts;
 };
+
+// A non-blocking pipe for waking a read; -1 twice when none can be had.
+void OpenWakePipe(int (&wake)[2]) {
+    if (pipe(wake) != 0) {
+        wake[0] = wake[1] = -1;
+        return;
+    }
+    for (const int end : wake) {
+        (void)fcntl(end, F_SETFL, O_NONBLOCK);
+        (void)fcntl(end, F_SETFD, FD_CLOEXEC);
+    }
+}
 
 }  // namespace
 
@@ -142,7 +185,13 @@ std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& path) {
     const bool usable = isatty(fd) != 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && MakeRaw(fd);
     std::unique_ptr<SerialDevice> device;
     if (usable) {
-        device.reset(new (std::nothrow) PosixSerialDevice(fd));
+        int wake[2];
+        OpenWakePipe(wake);
+        device.reset(new (std::nothrow) PosixSerialDevice(fd, wake));
+        if (!device && wake[0] >= 0) {
+            (void)close(wake[0]);
+            (void)close(wake[1]);
+        }
     }
     if (!device) {
         (void)close(fd);
