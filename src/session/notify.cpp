@@ -128,6 +128,12 @@ void CNYQ::StopWatcher() {
         const uint64_t watcherThread = notifyThread->Id();
         uint64_t unnamed = 0;
         const bool named = leftWatcherThreadId.compare_exchange_strong(unnamed, watcherThread);
+        // A probe waiting for the reader's byte ends at once, as it does for a thread that wants the port,
+        // and none starts while the stop waits.
+        portWaiters.fetch_add(1);
+        if (probeReading.load()) {
+            comSession.InterruptRead();
+        }
         platform::Mutex& readinessCallback = *watcherControl->readinessCallbackLock;
         const bool leaveAlone = !readinessCallback.Lock(kReadinessCallbackWaitMs);
         if (leaveAlone) {
@@ -141,6 +147,7 @@ void CNYQ::StopWatcher() {
                 (void)leftWatcherThreadId.compare_exchange_strong(expected, 0);
             }
         }
+        portWaiters.fetch_sub(1);
         notifyThread.reset();
         watcherControl.reset();
         notifyThreadId = 0;

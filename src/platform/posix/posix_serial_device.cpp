@@ -102,10 +102,15 @@ class PosixSerialDevice final : public SerialDevice {
         return true;
     }
 
+    // The first read after a write is for the answer, which cannot have come yet: it waits before it
+    // tries. Every other read tries first, since what it wants has usually come already (the rest of an
+    // answer whose start a read has just taken).
     bool Read(void* buffer, uint32_t length, uint32_t* transferred) override {
         uint32_t count = 0;
-        const bool done = (buffer != nullptr || length == 0) &&
-                          TimedRead(fd, timeouts, static_cast<unsigned char*>(buffer), length, &count);
+        const bool done =
+            (buffer != nullptr || length == 0) &&
+            TimedRead(fd, timeouts, static_cast<unsigned char*>(buffer), length, &count, -1, answerAwaited);
+        answerAwaited = false;
         Report(transferred, count);
         return done;
     }
@@ -114,6 +119,7 @@ class PosixSerialDevice final : public SerialDevice {
         uint32_t count = 0;
         const bool done = (data != nullptr || length == 0) &&
                           TimedWrite(fd, timeouts, static_cast<const unsigned char*>(data), length, &count);
+        answerAwaited = count > 0;
         Report(transferred, count);
         return done;
     }
@@ -153,6 +159,8 @@ class PosixSerialDevice final : public SerialDevice {
     int wakeRead;
     int wakeWrite;
     CommTimeouts timeouts;
+    // A write has gone out and no read has followed it yet.
+    bool answerAwaited = false;
 };
 
 // A non-blocking pipe for waking a read; -1 twice when none can be had.

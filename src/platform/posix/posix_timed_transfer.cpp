@@ -69,11 +69,21 @@ class WriteTimer {
 
 // Calls `step(offset, count)` (one read or write of the bytes from `offset` on) until all `length`
 // bytes have moved, the timer ends the transfer, or the descriptor fails.
+// With `waitFirst` (and a timer that lets it wait), the first step comes after a wait in poll.
 template <typename Timer, typename Step>
 bool Transfer(int fd, short events, uint32_t length, const Timer& timer, Step step, uint32_t* transferred,
-              int wakeFd) {
+              int wakeFd, bool waitFirst) {
     uint32_t moved = 0;
     uint64_t lastMoveMs = 0;
+    if (waitFirst && !timer.ReturnsWithWhatIsThere(0)) {
+        const WaitResult wait = WaitFor(fd, events, timer.Deadline(0, 0), wakeFd);
+        if (wait == WaitResult::kTimedOut) {
+            return true;
+        }
+        if (wait == WaitResult::kFailed) {
+            return false;
+        }
+    }
     for (;;) {
         const ssize_t count = step(moved, length - moved);
         if (count > 0) {
@@ -115,7 +125,7 @@ uint64_t MonotonicMs() {
 }
 
 bool TimedRead(int fd, const CommTimeouts& timeouts, unsigned char* buffer, uint32_t length,
-               uint32_t* transferred, int wakeFd) {
+               uint32_t* transferred, int wakeFd, bool expectWait) {
     *transferred = 0;
     if (length == 0) {
         return true;
@@ -124,7 +134,7 @@ bool TimedRead(int fd, const CommTimeouts& timeouts, unsigned char* buffer, uint
     const auto step = [fd, buffer](uint32_t offset, uint32_t count) {
         return read(fd, buffer + offset, count);
     };
-    return Transfer(fd, POLLIN, length, timer, step, transferred, wakeFd);
+    return Transfer(fd, POLLIN, length, timer, step, transferred, wakeFd, expectWait);
 }
 
 bool TimedWrite(int fd, const CommTimeouts& timeouts, const unsigned char* data, uint32_t length,
@@ -135,7 +145,7 @@ bool TimedWrite(int fd, const CommTimeouts& timeouts, const unsigned char* data,
     }
     const WriteTimer timer(timeouts, length, MonotonicMs());
     const auto step = [fd, data](uint32_t offset, uint32_t count) { return write(fd, data + offset, count); };
-    return Transfer(fd, POLLOUT, length, timer, step, transferred, -1);
+    return Transfer(fd, POLLOUT, length, timer, step, transferred, -1, false);
 }
 
 }  // namespace nyq::platform
