@@ -1,13 +1,12 @@
 // firmware FILE [--bin]: a firmware download through NYQControl code 17, with a progress bar fed by the
 // library's progress reports. With --sim a firmware receiver takes the download behind the emulator.
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "commands.h"
 #include "firmware_receiver.h"
+#include "process_environment.h"
 #include "protocol/command_table.h"
 #include "simulated_reader.h"
 
@@ -20,7 +19,7 @@ constexpr size_t kBarWidth = 40;
 // a line for every tenth of the way.
 class ProgressBar {
   public:
-    ProgressBar() : terminal(isatty(fileno(stderr)) == 1) {}
+    ProgressBar() : terminal(StandardErrorIsTerminal()) {}
 
     static void NYQ_CALLBACK OnReport(int percent, NYQParam param) {
         // The host's value carries the bar's address, as the library hands it back unchanged.
@@ -72,7 +71,7 @@ struct FirmwareOptions {
 int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
-        return kExitFailed;
+        return kExitNoPort;
     }
     std::unique_ptr<sim::FirmwareReceiver> receiver;
     if (context.Simulator() != nullptr) {
@@ -86,6 +85,7 @@ int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
     request.fileFormat = options.binary ? NYQ_FIRMWARE_BIN : NYQ_FIRMWARE_HEX;
     request.progressCallback = &ProgressBar::OnReport;
     request.progressParam = reinterpret_cast<NYQParam>(&bar);
+    const auto start = std::chrono::steady_clock::now();
     const bool done = NYQControl(reader, protocol::kFirmwareDownloadCode,
                                  reinterpret_cast<unsigned char*>(&request), nullptr) == 1;
     bar.Finish();
@@ -95,11 +95,15 @@ int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
     if (!done) {
         return context.ReportFailure(reader, "firmware download of " + options.path);
     }
-    std::printf("firmware %s sent\n", options.path.c_str());
+    JsonRecord record;
+    record.Set("file", options.path).Set("format", options.binary ? "bin" : "hex").Set("ms", MsSince(start));
+    std::string text = "firmware " + options.path + " sent\n";
     if (receiver) {
-        std::printf("the simulated reader took %zu records, %zu bytes\n", receiver->Records().size(),
-                    receiver->Image().size());
+        record.Set("records", receiver->Records().size()).Set("bytes", receiver->Image().size());
+        text += Format("the simulated reader took %zu records, %zu bytes\n", receiver->Records().size(),
+                       receiver->Image().size());
     }
+    context.Emit(record, text);
     return kExitOk;
 }
 
