@@ -8,7 +8,7 @@ packages=(cmake make g++ binutils libcli11-dev)
 if [ "${1:-}" != "--build" ]; then
   packages+=(
     clang clang-format clang-tidy libclang-rt-14-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine wine64 wine32:i386
   )

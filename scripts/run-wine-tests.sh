@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the two Windows test programs of one cross build under Wine: nyq_wine_tests, which loads
-# NYQLib.dll like a host, and nyq_win32_platform_checks, which checks the Win32 backend beneath it.
+# NYQLib.dll like a host, and nyq_win32_platform_checks, which checks the Win32 backend beneath it; then
+# the build's nyqctl.exe and nyq-mkfirmware.exe against nyqctl's built-in reader emulator.
 # Both run against COM3, mapped to a pseudo-terminal whose far end answers every byte (nyq_pty_peer,
 # tests/windows/pty_peer.cpp); the library's commands also run against COM4, where the reader
 # emulator answers (nyq_pty_reader, tests/windows/pty_reader.cpp). A pty has no modem lines, so the
@@ -217,6 +218,20 @@ else
   run_programs no-port
   echo "NOTE: no modem lines for the pty (no --modem-lines, or no seccomp user notification here):" \
     "the checks with COM3 and COM4 did not run"
+fi
+
+# The Windows tools as a user runs them: nyqctl.exe against its built-in reader emulator, and a firmware
+# file written by nyq-mkfirmware.exe downloaded into that emulator. Neither needs a port or a DLL beside it.
+nyqctl="$build/tools/nyqctl.exe"
+mkfirmware="$build/tools/nyq-mkfirmware.exe"
+if [ -f "$nyqctl" ] && [ -f "$mkfirmware" ]; then
+  tool_firmware=$(windows_path "$run/tool-firmware.hex")
+  pass "nyqctl-sim-demo" wine "$nyqctl" --sim demo
+  pass "nyq-mkfirmware" wine "$mkfirmware" hex "$tool_firmware" --records 30 --crlf
+  pass "nyqctl-sim-firmware" wine "$nyqctl" --sim --json firmware "$tool_firmware"
+  pass "nyqctl-sim-run" wine "$nyqctl" --sim --json run status "control 0" "control 12 '00 02 AA BB'"
+else
+  echo "NOTE: no nyqctl.exe and nyq-mkfirmware.exe in $build/tools: the Windows tools did not run"
 fi
 
 exit "$status"

@@ -73,7 +73,7 @@ class ToolContext {
     int exitStatus = 0;
 
   private:
-    void PrintRecord(JsonRecord record);
+    void PrintRecord(const JsonRecord& record);
 
     std::string portName = "COM1";
     std::string devicePath;

@@ -65,8 +65,8 @@ void DescribeFromSys(const std::string& tty, PortEntry* entry) {
         }
         const std::string product = FirstLine(device + "/product");
         if (entry->description.empty() && !product.empty()) {
-            const std::string maker = FirstLine(device + "/manufacturer");
-            entry->description = maker.empty() ? product : maker + " " + product;
+            std::string maker = FirstLine(device + "/manufacturer");
+            entry->description = maker.empty() ? product : maker.append(" ").append(product);
         }
     }
     // The 8250 driver keeps a node for every port it might have; type 0 means no UART answered.

@@ -137,7 +137,7 @@ void ToolContext::Say(const std::string& humanText) const {
     }
 }
 
-void ToolContext::PrintRecord(JsonRecord record) {
+void ToolContext::PrintRecord(const JsonRecord& record) {
     JsonRecord line;
     line.Set("command", commandName);
     if (step > 0) {

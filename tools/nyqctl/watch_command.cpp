@@ -208,7 +208,7 @@ int RunWatch(ToolContext& context, const WatchOptions& options) {
     int events = 0;
     int cards = 0;
     std::string ended = "interrupted";
-    const auto printAll = [&](std::deque<CardEvent> taken) {
+    const auto printAll = [&](const std::deque<CardEvent>& taken) {
         for (const CardEvent& event : taken) {
             PrintEvent(context, event);
             ++events;
