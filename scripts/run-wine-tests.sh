@@ -3,18 +3,20 @@
 # NYQLib.dll like a host, and nyq_win32_platform_checks, which checks the Win32 backend beneath it; then
 # the build's nyqctl.exe and nyq-mkfirmware.exe against nyqctl's built-in reader emulator.
 # Both run against COM3, mapped to a pseudo-terminal whose far end answers every byte (nyq_pty_peer,
-# tests/windows/pty_peer.cpp); the library's commands also run against COM4, where the reader
-# emulator answers (nyq_pty_reader, tests/windows/pty_reader.cpp). A pty has no modem lines, so the
-# programs run under nyq_modem_lines, which supplies them: one pass with CTS on and one with CTS off.
+# tests/windows/pty_peer.cpp); a pty has no modem lines, so those passes run under nyq_modem_lines,
+# which supplies them, once with CTS on and once with CTS off. The library's reader commands then run
+# against COM4 under `nyq-sim run --com 4`, the virtual reader a host's own tests use: its reader
+# emulator answers there and drives CTS itself (ready, and once not ready), and the firmware image it
+# receives is compared with the file that was sent.
 #
-#   scripts/run-wine-tests.sh BUILD_DIR [--peer PATH] [--reader PATH] [--modem-lines PATH]
-#                             [--timeout SECONDS]
+#   scripts/run-wine-tests.sh BUILD_DIR [--peer PATH] [--sim PATH --mkfirmware PATH]
+#                             [--modem-lines PATH] [--timeout SECONDS]
 #
 # BUILD_DIR is a MinGW build (32- or 64-bit, told from the test program itself). --peer defaults to
-# pty_peer.cpp compiled here with the host's c++; without --reader the checks on COM4 do not run;
-# without --modem-lines (or when the kernel offers no seccomp user notification) only the checks
-# without a port run. The script says what it left out. --timeout bounds each step (making the Wine
-# prefix, each pass), 120 s by default.
+# pty_peer.cpp compiled here with the host's c++; without --sim (nyq-sim) and --mkfirmware
+# (nyq-mkfirmware) the checks on COM4 do not run; without --modem-lines (or when the kernel offers no
+# seccomp user notification) only the checks without a port run. The script says what it left out.
+# --timeout bounds each step (making the Wine prefix, each pass), 120 s by default.
 # The Wine prefix is made once under BUILD_DIR/wine-run. Everything Wine prints goes to files there
 # (Wine's helper processes keep the descriptors they inherit, so a pipe to them would never close);
 # the script shows them after each pass.
@@ -22,7 +24,8 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 BUILD_DIR [--peer PATH] [--reader PATH] [--modem-lines PATH] [--timeout SECONDS]" >&2
+  echo "usage: $0 BUILD_DIR [--peer PATH] [--sim PATH --mkfirmware PATH] [--modem-lines PATH]" \
+    "[--timeout SECONDS]" >&2
   exit 64
 }
 
@@ -30,13 +33,15 @@ usage() {
 build=$(cd "$1" && pwd)
 shift
 peer=""
-reader=""
+nyq_sim=""
+mkfirmware=""
 modem_lines=""
 run_timeout=120
 while [ $# -gt 0 ]; do
   case "$1" in
     --peer) peer=$2; shift 2 ;;
-    --reader) reader=$2; shift 2 ;;
+    --sim) nyq_sim=$2; shift 2 ;;
+    --mkfirmware) mkfirmware=$2; shift 2 ;;
     --modem-lines) modem_lines=$2; shift 2 ;;
     --timeout) run_timeout=$2; shift 2 ;;
     *) usage ;;
@@ -77,7 +82,7 @@ fi
 
 run="$build/wine-run"
 mkdir -p "$run"
-rm -f "$run"/*.out "$run"/*.err "$run"/lines-*.trace
+rm -f "$run"/*.out "$run"/*.err "$run"/lines-*.trace "$run"/firmware-*.bin
 export WINEPREFIX="$run/prefix"
 export WINEDEBUG=-all
 # No Mono or Gecko installer dialogs while the prefix is made.
@@ -119,15 +124,14 @@ for n in 9 8 7 6 5 4 10; do
   fi
 done
 
-# start_far_end N PROGRAM [ARGS...]: runs PROGRAM LINK SECONDS ARGS... as the far end of COMN, the
-# pty's slave linked at LINK, for longer than every pass together, and maps COMN to it.
+# start_far_end N PROGRAM: runs PROGRAM LINK SECONDS as the far end of COMN, the pty's slave linked at
+# LINK, for longer than every pass together, and maps COMN to it.
 start_far_end() {
   local number=$1
   local program=$2
-  shift 2
   local link="$run/com$number-peer"
   rm -f "$link"
-  "$program" "$link" $((run_timeout * 5)) "$@" >"$run/com$number-peer.out" 2>&1 </dev/null &
+  "$program" "$link" $((run_timeout * 5)) >"$run/com$number-peer.out" 2>&1 </dev/null &
   peer_pids+=($!)
   for _ in $(seq 50); do
     [ -L "$link" ] && break
@@ -190,29 +194,30 @@ if [ "$lines_status" -eq 0 ]; then
   if [ -z "$peer" ]; then
     peer="$run/nyq_pty_peer"
     if [ ! -x "$peer" ] || [ "$source_dir/tests/windows/pty_peer.cpp" -nt "$peer" ]; then
-      c++ -std=c++17 -O1 -I"$source_dir/tests" -o "$peer" "$source_dir/tests/windows/pty_peer.cpp" \
-        "$source_dir/tests/windows/pty_endpoint.cpp" "$source_dir/tests/posix/pseudo_terminal.cpp"
+      c++ -std=c++17 -O1 -I"$source_dir/tests" -I"$source_dir/sim" -o "$peer" "$source_dir/tests/windows/pty_peer.cpp" \
+        "$source_dir/tests/windows/pty_endpoint.cpp" "$source_dir/sim/pty/pseudo_terminal.cpp"
     fi
   fi
   start_far_end 3 "$peer"
-  port_options=(--port COM3)
-  if [ -n "$reader" ]; then
-    start_far_end 4 "$reader" "$run/firmware.bin"
-    port_options+=(--reader-port COM4 --firmware "$(windows_path "$run/firmware.bin")")
-  else
-    echo "NOTE: no --reader: the library's commands did not run against the reader emulator on COM4"
-  fi
   for cts in on off; do
     supervisor=("$modem_lines" --cts "$cts" --trace "$run/lines-$cts.trace" --)
-    run_programs "ports-cts-$cts" "${port_options[@]}" --cts "$cts"
+    run_programs "ports-cts-$cts" --port COM3 --cts "$cts"
   done
-  if [ -n "$reader" ]; then
-    echo "--- the reader emulator on COM4"
-    grep firmware "$run/com4-peer.out" || true
-    if grep -q differs "$run/com4-peer.out"; then
-      echo "the reader emulator received another firmware image than the file's"
-      status=1
-    fi
+  if [ -n "$nyq_sim" ] && [ -n "$mkfirmware" ]; then
+    # The image the reader checks download: four binary records of 16 bytes.
+    "$mkfirmware" bin "$run/firmware.bin" --records 4 --length 16 >"$run/mkfirmware.out"
+    for cts in on off; do
+      received="$run/firmware-received-$cts.bin"
+      pass "reader-cts-$cts" "$nyq_sim" run --com 4 --wine-prefix "$WINEPREFIX" --cts "$cts" --download bin \
+        --download-records 4 --save-firmware "$received" --log "$run/reader-cts-$cts.log" -- \
+        wine "$exe" "$dll_arg" --reader-port COM4 --firmware "$(windows_path "$run/firmware.bin")" --cts "$cts"
+      if ! cmp -s "$run/firmware.bin" "$received"; then
+        echo "the reader (CTS $cts) received another firmware image than the file's, or none"
+        status=1
+      fi
+    done
+  else
+    echo "NOTE: no --sim and --mkfirmware: the library's commands did not run against the reader on COM4"
   fi
 else
   run_programs no-port

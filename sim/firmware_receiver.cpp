@@ -1,5 +1,6 @@
 #include "firmware_receiver.h"
 
+#include <string>
 #include <utility>
 
 #include "answer_frame.h"
@@ -76,6 +77,17 @@ void FirmwareReceiver::LeaveAfter(size_t count) {
     leaveAfter = count;
 }
 
+void FirmwareReceiver::LeaveAtEndOfFileRecord(bool leave) {
+    std::lock_guard<std::mutex> guard(mutex);
+    leaveAtEndOfFile = leave;
+}
+
+void FirmwareReceiver::OnRecord(
+    std::function<void(const std::vector<uint8_t>&, size_t, const std::vector<Reply>&)> observer) {
+    std::lock_guard<std::mutex> guard(mutex);
+    recordObserver = std::move(observer);
+}
+
 std::vector<std::vector<uint8_t>> FirmwareReceiver::Records() const {
     std::lock_guard<std::mutex> guard(mutex);
     return records;
@@ -138,10 +150,11 @@ std::vector<uint8_t> FirmwareReceiver::OnBytes(const uint8_t* data, size_t lengt
     size_t recordLength = NextRecordLengthLocked();
     while (recordLength != 0 && pending.size() >= recordLength && !*left) {
         const auto end = pending.begin() + static_cast<std::ptrdiff_t>(recordLength);
-        records.emplace_back(pending.begin(), end);
+        const std::vector<uint8_t> record(pending.begin(), end);
+        records.push_back(record);
         pending.erase(pending.begin(), end);
         ++received;
-        ReplyLocked(&out, left);
+        ReplyLocked(record, &out, left);
         recordLength = NextRecordLengthLocked();
     }
     return out;
@@ -172,11 +185,15 @@ size_t FirmwareReceiver::NextRecordLengthLocked() {
     }
 }
 
-void FirmwareReceiver::ReplyLocked(std::vector<uint8_t>* out, bool* left) {
+void FirmwareReceiver::ReplyLocked(const std::vector<uint8_t>& record, std::vector<uint8_t>* out,
+                                   bool* left) {
     std::vector<Reply> replies{Reply::kTaken};
     const auto scripted = script.find(received);
     if (scripted != script.end()) {
         replies = scripted->second;
+    }
+    if (recordObserver) {
+        recordObserver(record, received, replies);
     }
     for (Reply reply : replies) {
         Append(out, ReplyBytes(reply));
@@ -189,6 +206,10 @@ void FirmwareReceiver::ReplyLocked(std::vector<uint8_t>* out, bool* left) {
         return;
     }
     if (leaveAfter != 0 && last == Reply::kTaken && records.size() >= leaveAfter) {
+        *left = true;
+    }
+    if (leaveAtEndOfFile && format == FirmwareFormat::kHex && last == Reply::kTaken &&
+        std::string(record.begin(), record.end()) == firmware::kHexEndOfFileRecord) {
         *left = true;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -54,6 +55,13 @@ class FirmwareReceiver final : public DownloadMode {
     void RestartAfter(size_t ordinal, Reply restart = Reply::kRestart15);
     // Leave download mode once this many records have been taken since the last restart (0: never).
     void LeaveAfter(size_t records);
+    // HEX only: leave download mode once the end-of-file record ":00000001FF" has been taken.
+    void LeaveAtEndOfFileRecord(bool leave);
+    // Called with every record as it is cut from the host's bytes, its ordinal (as ScriptReplies counts)
+    // and the replies it gets, with the receiver's lock held: it must not call the receiver.
+    void OnRecord(std::function<void(const std::vector<uint8_t>& record, size_t ordinal,
+                                     const std::vector<Reply>& replies)>
+                      observer);
 
     // What the reader took: the records since the last restart, and their bytes back to back.
     std::vector<std::vector<uint8_t>> Records() const;
@@ -72,7 +80,7 @@ class FirmwareReceiver final : public DownloadMode {
     // The length of the record at the start of `pending`, 0 while it cannot be told yet; drops bytes
     // that cannot open a record.
     size_t NextRecordLengthLocked();
-    void ReplyLocked(std::vector<uint8_t>* out, bool* left);
+    void ReplyLocked(const std::vector<uint8_t>& record, std::vector<uint8_t>* out, bool* left);
 
     const FirmwareFormat format;
     const uint8_t mask;
@@ -82,6 +90,8 @@ class FirmwareReceiver final : public DownloadMode {
     StartFault startFault = StartFault::kNone;
     std::map<size_t, std::vector<Reply>> script;
     size_t leaveAfter = 0;
+    bool leaveAtEndOfFile = false;
+    std::function<void(const std::vector<uint8_t>&, size_t, const std::vector<Reply>&)> recordObserver;
     std::vector<uint8_t> pending;
     std::vector<std::vector<uint8_t>> records;
     size_t received = 0;

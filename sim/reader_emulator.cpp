@@ -130,6 +130,11 @@ void ReaderEmulator::ClearReceived() {
     received.clear();
 }
 
+void ReaderEmulator::OnCommand(std::function<void(const ReceivedCommand&)> observer) {
+    std::lock_guard<std::mutex> guard(mutex);
+    commandObserver = std::move(observer);
+}
+
 std::vector<uint8_t> ReaderEmulator::LastAnswer() const {
     std::lock_guard<std::mutex> guard(mutex);
     return lastAnswer;
@@ -192,6 +197,9 @@ void ReaderEmulator::ProcessPendingLocked(uint64_t arrivalUs) {
         command.lrcValid = NYQCheckDataValidity(pending.data(), static_cast<int>(frameLength)) == 1;
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(frameLength));
         received.push_back(command);
+        if (commandObserver) {
+            commandObserver(command);
+        }
         // A frame that arrived damaged goes unanswered: the host's read times out.
         if (command.lrcValid) {
             AnswerLocked(command, arrivalUs);

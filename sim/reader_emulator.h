@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -99,6 +100,10 @@ class ReaderEmulator final : public ReaderSide {
 
     std::vector<ReceivedCommand> Received() const;
     void ClearReceived();
+    // Called with every command frame as it is cut from the host's bytes (before it is answered), on
+    // the thread that delivered the bytes and with the emulator's lock held: it must not call the
+    // emulator. Null: none.
+    void OnCommand(std::function<void(const ReceivedCommand&)> observer);
     // The bytes of the last answer as they went out (after any misbehaviour), or empty.
     std::vector<uint8_t> LastAnswer() const;
     // Times the host pulled RTS low while the emulator was attached.
@@ -134,6 +139,7 @@ class ReaderEmulator final : public ReaderSide {
     std::map<uint8_t, std::vector<uint8_t>> answerData;
     std::vector<uint8_t> pending;
     std::vector<ReceivedCommand> received;
+    std::function<void(const ReceivedCommand&)> commandObserver;
     std::vector<uint8_t> lastAnswer;
 };
 

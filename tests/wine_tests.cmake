@@ -3,9 +3,9 @@
 #   cmake -S . -B build -DNYQ_WINDOWS_BUILD_DIRS="/path/to/build-win32;/path/to/build-win64"
 #
 # Relative directories are taken from the source tree. Nothing is registered without the option or
-# without Wine. The programs at the far ends of the test ports are built here; nyq_modem_lines
+# without Wine. The program at the far end of the raw-transfer port is built here; nyq_modem_lines
 # (tests/tools) supplies the modem lines that a pty lacks, without which only the checks without a
-# port run.
+# port run; nyq-sim (tools/nyq-sim) serves the reader's port.
 set(NYQ_WINDOWS_BUILD_DIRS "" CACHE STRING "MinGW build trees whose test program runs under Wine")
 
 if(NYQ_WINDOWS_BUILD_DIRS)
@@ -13,19 +13,19 @@ if(NYQ_WINDOWS_BUILD_DIRS)
   if(NOT NYQ_WINE_PROGRAM)
     message(STATUS "Wine not found: the Windows tests are not registered")
   else()
-    # The far ends of the two test ports: a byte answerer and the reader emulator.
-    add_library(nyq_pty_endpoint STATIC
-      ${CMAKE_CURRENT_SOURCE_DIR}/windows/pty_endpoint.cpp ${CMAKE_CURRENT_SOURCE_DIR}/posix/pseudo_terminal.cpp)
+    # The far end of the raw-transfer port: a byte answerer. The reader's port is served by nyq-sim.
+    add_library(nyq_pty_endpoint STATIC ${CMAKE_CURRENT_SOURCE_DIR}/windows/pty_endpoint.cpp)
     target_include_directories(nyq_pty_endpoint PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(nyq_pty_endpoint PUBLIC nyq_sim_pty)
     nyq_set_warnings(nyq_pty_endpoint)
     add_executable(nyq_pty_peer ${CMAKE_CURRENT_SOURCE_DIR}/windows/pty_peer.cpp)
     target_link_libraries(nyq_pty_peer PRIVATE nyq_pty_endpoint)
     nyq_set_warnings(nyq_pty_peer)
-    add_executable(nyq_pty_reader ${CMAKE_CURRENT_SOURCE_DIR}/windows/pty_reader.cpp)
-    target_link_libraries(nyq_pty_reader PRIVATE nyq_pty_endpoint nyq_sim)
-    nyq_set_warnings(nyq_pty_reader)
 
-    set(NYQ_WINE_RUN_OPTIONS --peer $<TARGET_FILE:nyq_pty_peer> --reader $<TARGET_FILE:nyq_pty_reader>)
+    set(NYQ_WINE_RUN_OPTIONS --peer $<TARGET_FILE:nyq_pty_peer>)
+    if(TARGET nyq-sim)
+      list(APPEND NYQ_WINE_RUN_OPTIONS --sim $<TARGET_FILE:nyq-sim> --mkfirmware $<TARGET_FILE:nyq-mkfirmware>)
+    endif()
     if(TARGET nyq_modem_lines)
       list(APPEND NYQ_WINE_RUN_OPTIONS --modem-lines $<TARGET_FILE:nyq_modem_lines>)
     endif()

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "nyqctl_paths.h"
-#include "posix/pseudo_terminal.h"
+#include "pty/pseudo_terminal.h"
 #include "tool_process.h"
 
 namespace nyq::testing {
@@ -63,7 +63,7 @@ TEST(NyqctlOpenFailure, RegularFileIsNoSerialLine) {
 }
 
 TEST(NyqctlOpenFailure, PtyHasNoModemLines) {
-    PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     ASSERT_TRUE(pty.IsOpen());
     const json record = OpenFailure(pty.SlavePath());
     EXPECT_EQ(record["reason"], "no-modem-lines");
@@ -72,7 +72,7 @@ TEST(NyqctlOpenFailure, PtyHasNoModemLines) {
 }
 
 TEST(NyqctlOpenFailure, PortHeldByAnotherProcess) {
-    PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     ASSERT_TRUE(pty.IsOpen());
     // This process takes the port the way the library takes it.
     const int holder = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -100,7 +100,7 @@ TEST(NyqctlOpenFailure, PermissionDeniedNamesTheDialoutGroup) {
             GTEST_SKIP() << "nobody cannot run " << kNyqctlPath;
         }
     }
-    PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     ASSERT_TRUE(pty.IsOpen());
     ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0), 0);
     const json record = OpenFailure(pty.SlavePath(), user, group);

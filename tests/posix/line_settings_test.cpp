@@ -12,12 +12,12 @@
 #include "platform/posix/posix_line_settings.h"
 #include "platform/posix/posix_line_speed.h"
 #include "platform/posix/posix_serial_device.h"
-#include "posix/pseudo_terminal.h"
+#include "pty/pseudo_terminal.h"
 
 namespace nyq::platform {
 namespace {
 
-using testing::PseudoTerminal;
+using sim::PseudoTerminal;
 
 struct Expected {
     const char* definition;

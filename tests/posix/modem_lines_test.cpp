@@ -11,14 +11,14 @@
 #include <string>
 
 #include "platform/posix/posix_serial_device.h"
-#include "posix/pseudo_terminal.h"
 #include "posix/supervised_thread.h"
+#include "pty/pseudo_terminal.h"
 
 namespace nyq::platform {
 namespace {
 
-using testing::ModemLineState;
-using testing::PseudoTerminal;
+using sim::ModemLineState;
+using sim::PseudoTerminal;
 using testing::RunWithModemLines;
 
 class SupervisedPty : public ::testing::Test {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/posix/posix_serial_device.h"
-#include "posix/pseudo_terminal.h"
+#include "pty/pseudo_terminal.h"
 
 namespace nyq::platform {
 namespace {
@@ -21,7 +21,7 @@ constexpr int kToolUnsupported = 77;
 
 // Runs only as the tool's command (the parent test below asks for it by name).
 TEST(ModemLinesToolChild, DISABLED_SeesTheLinesTheToolGives) {
-    testing::PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     ASSERT_TRUE(pty.IsOpen());
     auto device = OpenPosixSerialDevice(pty.SlavePath());
     ASSERT_NE(device, nullptr);

@@ -14,16 +14,16 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_line_speed.h"
 #include "platform/posix/posix_serial_device.h"
-#include "posix/pseudo_terminal.h"
 #include "posix/supervised_thread.h"
+#include "pty/pseudo_terminal.h"
 #include "session/reader_open.h"
 
 namespace nyq {
 namespace {
 
+using sim::ModemLineState;
+using sim::PseudoTerminal;
 using std::chrono::milliseconds;
-using testing::ModemLineState;
-using testing::PseudoTerminal;
 using testing::RunWithModemLines;
 
 // The system's own backend, except that COM3 is the test's pty.

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "platform/posix/posix_serial_device.h"
-#include "posix/pseudo_terminal.h"
+#include "pty/pseudo_terminal.h"
 
 namespace nyq::platform {
 namespace {
 
+using sim::PseudoTerminal;
 using std::chrono::milliseconds;
-using testing::PseudoTerminal;
 
 constexpr uint32_t kMax = kMaxTimeout;
 

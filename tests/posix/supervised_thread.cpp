@@ -4,8 +4,8 @@
 #include <future>
 #include <thread>
 
-#include "tools/modem_line_filter.h"
-#include "tools/modem_line_supervisor.h"
+#include "pty/port_filter.h"
+#include "pty/port_supervisor.h"
 
 namespace nyq::testing {
 namespace {
@@ -14,13 +14,13 @@ constexpr int kAnswerWaitMs = 20;
 
 }  // namespace
 
-bool RunWithModemLines(ModemLineState& lines, const std::function<void()>& body, std::string* whyNot) {
+bool RunWithModemLines(sim::ModemLineState& lines, const std::function<void()>& body, std::string* whyNot) {
     std::promise<int> listenerPromise;
     std::future<int> listenerFuture = listenerPromise.get_future();
     std::atomic<bool> finished{false};
     std::string reason;
     std::thread supervised([&] {
-        const int listener = InstallModemLineFilter(&reason);
+        const int listener = sim::InstallPortFilter(sim::FilteredOpens::kNone, &reason);
         listenerPromise.set_value(listener);
         if (listener >= 0) {
             body();
@@ -34,9 +34,9 @@ bool RunWithModemLines(ModemLineState& lines, const std::function<void()>& body,
         return false;
     }
     {
-        ModemLineSupervisor supervisor(listener, lines);
+        sim::PortSupervisor supervisor(listener, lines);
         while (!finished) {
-            if (supervisor.AnswerNext(kAnswerWaitMs) == ModemLineSupervisor::Outcome::kClosed) {
+            if (supervisor.AnswerNext(kAnswerWaitMs) == sim::PortSupervisor::Outcome::kClosed) {
                 break;
             }
         }

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "tools/modem_line_state.h"
+#include "pty/modem_line_state.h"
 
 namespace nyq::testing {
 
 // Runs `body` to its end as described above. False, with the reason, when the filter cannot be
 // installed on this machine; `body` has not run then.
-bool RunWithModemLines(ModemLineState& lines, const std::function<void()>& body, std::string* whyNot);
+bool RunWithModemLines(sim::ModemLineState& lines, const std::function<void()>& body, std::string* whyNot);
 
 }  // namespace nyq::testing

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "posix/pseudo_terminal.h"
+#include "pty/pseudo_terminal.h"
 
 namespace nyq::wintest {
 
@@ -28,7 +28,7 @@ class PtyEndpoint {
     bool WriteAll(const unsigned char* data, size_t length);
 
   private:
-    testing::PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     std::string link;
 };
 

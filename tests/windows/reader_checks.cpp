@@ -1,5 +1,5 @@
-// The library's reader commands through the DLL against the reader emulator on a COM port
-// (tests/windows/pty_reader.cpp): fixed and variable answers of NYQControl, the configuration word,
+// The library's reader commands through the DLL against the reader emulator on a COM port (served by
+// `nyq-sim run`, tools/nyq-sim): fixed and variable answers of NYQControl, the configuration word,
 // and a binary firmware download whose progress reaches the host's __cdecl callback.
 #include <cstring>
 #include <vector>

@@ -6,9 +6,10 @@
 //
 // DLL is the library to load. With --port (such as COM3) the checks that need a port run too, against
 // a far end that answers every byte (see export_checks.h); --cts tells what the CTS lines read. With
-// --reader-port the library's commands run against the reader emulator there, and the firmware
-// download sends the binary image file PATH, which the emulator expects. --missing-port names a COM
-// port that has no device behind it (COM9 if not given). The platform checks use --port only.
+// --reader-port the library's commands run against the reader emulator there (nyq-sim), and the
+// firmware download sends the binary image file PATH, which the emulator is to receive whole.
+// --missing-port names a COM port that has no device behind it (COM9 if not given). The platform
+// checks use --port only.
 #pragma once
 
 namespace nyq::wintest {

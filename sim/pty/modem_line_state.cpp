@@ -1,8 +1,8 @@
-#include "tools/modem_line_state.h"
+#include "pty/modem_line_state.h"
 
 #include <sys/ioctl.h>
 
-namespace nyq::testing {
+namespace nyq::sim {
 namespace {
 
 constexpr int kOutputs = TIOCM_RTS | TIOCM_DTR;
@@ -45,4 +45,4 @@ int ModemLineState::OutputChanges() const {
     return outputChanges.load();
 }
 
-}  // namespace nyq::testing
+}  // namespace nyq::sim

@@ -1,4 +1,4 @@
-#include "posix/pseudo_terminal.h"
+#include "pty/pseudo_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace nyq::testing {
+namespace nyq::sim {
 
 PseudoTerminal::PseudoTerminal() {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -87,4 +87,4 @@ void PseudoTerminal::CloseMaster() {
     }
 }
 
-}  // namespace nyq::testing
+}  // namespace nyq::sim

@@ -1,11 +1,11 @@
-// The modem lines of a serial port that exists only in a test: the outputs (RTS, DTR) as the supervised
-// code last set them and the inputs (CTS, DSR, DCD, RI) as the test wants them seen. Shared between
-// the thread that answers the supervised ioctls and the test that reads and steers it.
+// The modem lines of a serial port that exists only in a test or in nyq-sim: the outputs (RTS, DTR) as
+// the supervised code last set them and the inputs (CTS, DSR, DCD, RI) as the far end wants them seen.
+// Shared between the thread that answers the supervised ioctls and whatever plays the far end.
 #pragma once
 
 #include <atomic>
 
-namespace nyq::testing {
+namespace nyq::sim {
 
 class ModemLineState {
   public:
@@ -31,4 +31,4 @@ class ModemLineState {
     std::atomic<int> outputChanges{0};
 };
 
-}  // namespace nyq::testing
+}  // namespace nyq::sim

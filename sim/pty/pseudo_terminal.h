@@ -1,6 +1,6 @@
-// A pseudo-terminal for the tests of the POSIX serial backend: the library opens the slave by its
-// path, as it would open /dev/ttyS0, and the test plays the card reader on the master. The far ends
-// of the Windows tests' COM ports (tests/windows/pty_endpoint.h) are built on it as well.
+// A pseudo-terminal that stands in for a serial port: the library opens the slave by its path, as it
+// would open /dev/ttyS0, and whatever plays the card reader (a test, nyq-sim's reader emulator, the far
+// ends of the Windows tests' COM ports) works the master.
 #pragma once
 
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace nyq::testing {
+namespace nyq::sim {
 
 class PseudoTerminal {
   public:
@@ -40,4 +40,4 @@ class PseudoTerminal {
     std::string slavePath;
 };
 
-}  // namespace nyq::testing
+}  // namespace nyq::sim

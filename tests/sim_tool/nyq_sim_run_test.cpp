@@ -1,0 +1,202 @@
+// nyq-sim end to end: `nyq-sim run` drives a separate host process (nyq_sim_host.c, linked against the
+// shared library) through its scenarios on COM4, with the reader options each scenario needs; `serve`
+// gives the same reader behind a link, which a host reaches only with a supervisor for the modem lines.
+// Every case waits the library's real settling times at open and close.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "firmware_images.h"
+
+namespace nyq {
+namespace {
+
+constexpr int kUnsupported = 77;
+
+using Arguments = std::vector<std::string>;
+
+// The exit status of the program, -1 if it did not exit.
+int ExitStatusOf(Arguments arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+Arguments Concat(Arguments first, const Arguments& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A file name of the test's own under the temporary folder, removed with the object.
+class ScratchFile {
+  public:
+    explicit ScratchFile(const std::string& stem)
+        : path(::testing::TempDir() + "nyq_sim_" + stem + "_" + std::to_string(getpid())) {
+        (void)std::remove(path.c_str());
+    }
+    ~ScratchFile() { (void)std::remove(path.c_str()); }
+    std::string path;
+};
+
+struct Scenario {
+    const char* name;
+    Arguments readerOptions;
+    Arguments hostArguments;
+};
+
+class NyqSimRun : public ::testing::TestWithParam<Scenario> {};
+
+// Runs the host under nyq-sim on COM4; skips where the supervision is not available.
+#define RUN_UNDER_NYQ_SIM(options, host, expected)                                                   \
+    do {                                                                                             \
+        const int status = ExitStatusOf(Concat(Concat({NYQ_SIM_PATH, "run", "--com", "4"}, options), \
+                                               Concat({"--", NYQ_SIM_HOST_PATH, "COM4"}, host)));    \
+        if (status == kUnsupported) {                                                                \
+            GTEST_SKIP() << "seccomp user notification is not available here";                       \
+        }                                                                                            \
+        EXPECT_EQ(status, expected);                                                                 \
+    } while (false)
+
+TEST_P(NyqSimRun, HostPassesItsScenario) {
+    RUN_UNDER_NYQ_SIM(GetParam().readerOptions, GetParam().hostArguments, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, NyqSimRun,
+    ::testing::Values(Scenario{"Ready", {"--answer", "0=11223344"}, {"ready", "11223344"}},
+                      Scenario{"CtsLow", {"--cts", "off"}, {"not-ready"}},
+                      Scenario{"ConfigurationWord", {}, {"config"}},
+                      Scenario{"UnsolicitedFrame", {"--unsolicited", "2500:A1B2C3"}, {"event", "A1B2C3"}},
+                      Scenario{"WrongLrc", {"--fault", "wrong-lrc"}, {"error", "9"}},
+                      Scenario{"WrongStart", {"--fault", "wrong-start"}, {"error", "9"}},
+                      Scenario{"Silence", {"--fault", "silent"}, {"error", "8"}},
+                      Scenario{"ShortAnswer", {"--fault", "short:3"}, {"error", "1"}},
+                      Scenario{
+                          "LateAnswerOnce", {"--fault", "late:1500", "--fault-count", "1"}, {"error", "8"}}),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+TEST(NyqSimRunTool, ExitsWithTheCommandsStatus) {
+    RUN_UNDER_NYQ_SIM(Arguments{}, Arguments({"exit", "5"}), 5);
+}
+
+TEST(NyqSimRunTool, LogsEveryFrameAsJsonLines) {
+    const ScratchFile log("log");
+    RUN_UNDER_NYQ_SIM(Arguments({"--log", log.path, "--answer", "0=01020304"}),
+                      Arguments({"ready", "01020304"}), 0);
+    std::ifstream lines(log.path);
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json frame = nlohmann::json::parse(line);
+        EXPECT_EQ(frame.at("frame"), "command");
+        EXPECT_TRUE(frame.at("lrc_valid").get<bool>());
+        EXPECT_GE(frame.at("t_ms").get<long long>(), 1500);
+        commands.push_back(frame.at("command").get<std::string>());
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{"05", "01"}));
+}
+
+TEST(NyqSimRunTool, ConfigurationWordComesFromAFileAndIsSavedWhenStored) {
+    const ScratchFile initial("word_in");
+    const ScratchFile saved("word_out");
+    std::vector<uint8_t> word(128, 0x5A);
+    ASSERT_TRUE(sim::WriteFirmwareFile(initial.path, word));
+    RUN_UNDER_NYQ_SIM(Arguments({"--config-word", initial.path, "--save-config-word", saved.path}),
+                      Arguments({"config"}), 0);
+    std::string expected;
+    for (int i = 0; i < 128; ++i) {
+        expected += static_cast<char>(0xFF - i);
+    }
+    EXPECT_EQ(ReadFile(saved.path), expected);
+}
+
+TEST(NyqSimRunTool, FirmwareDownloadWithARestartIsSavedWhole) {
+    const ScratchFile firmware("firmware_hex");
+    const ScratchFile received("firmware_received");
+    const std::string text = sim::MakeHexFirmware(sim::HexFirmwareOptions{});
+    ASSERT_TRUE(sim::WriteFirmwareFile(firmware.path, text));
+    RUN_UNDER_NYQ_SIM(Arguments({"--download-reply", "3:restart16", "--download-reply", "5:other,taken",
+                                 "--save-firmware", received.path}),
+                      Arguments({"firmware", firmware.path}), 0);
+    EXPECT_EQ(ReadFile(received.path), sim::JoinedHexRecords(text));
+}
+
+TEST(NyqSimRunTool, RefusedDownloadStartFailsTheHost) {
+    const ScratchFile firmware("firmware_refused");
+    ASSERT_TRUE(sim::WriteFirmwareFile(firmware.path, sim::MakeHexFirmware(sim::HexFirmwareOptions{})));
+    RUN_UNDER_NYQ_SIM(Arguments({"--download-start", "9715"}), Arguments({"firmware", firmware.path}), 1);
+}
+
+// A program that takes a device path opens the pty itself (NYQOpen on POSIX takes absolute paths).
+TEST(NyqSimRunTool, PtyPathIsGivenToTheCommand) {
+    const int status =
+        ExitStatusOf({NYQ_SIM_PATH, "run", "--", "/bin/sh", "-c",
+                      std::string("exec ") + NYQ_SIM_HOST_PATH + " \"$NYQ_SIM_PTY\" ready 01020304"});
+    if (status == kUnsupported) {
+        GTEST_SKIP() << "seccomp user notification is not available here";
+    }
+    EXPECT_EQ(status, 0);
+}
+
+TEST(NyqSimRunTool, UsageErrors) {
+    EXPECT_EQ(ExitStatusOf({NYQ_SIM_PATH, "run", "--com", "4"}), 2);
+    EXPECT_EQ(ExitStatusOf({NYQ_SIM_PATH, "run", "--com", "11", "--", "true"}), 2);
+    EXPECT_EQ(ExitStatusOf({NYQ_SIM_PATH, "run", "--fault", "loud", "--", "true"}), 2);
+    EXPECT_EQ(ExitStatusOf({NYQ_SIM_PATH, "run", "--answer", "17=00", "--", "true"}), 2);
+    EXPECT_EQ(ExitStatusOf({NYQ_SIM_PATH, "serve"}), 2);
+}
+
+// serve: the reader behind a link. The library's open raises RTS, which a bare pty refuses; under a
+// supervisor of the modem lines the same host gets through.
+TEST(NyqSimServe, ReachableThroughItsLinkWithASupervisorOnly) {
+    const ScratchFile link("serve_link");
+    const pid_t server = fork();
+    if (server == 0) {
+        execl(NYQ_SIM_PATH, NYQ_SIM_PATH, "serve", "--link", link.path.c_str(), "--for", "60", nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(server, 0);
+    for (int i = 0; i < 100 && access(link.path.c_str(), F_OK) != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(ExitStatusOf({NYQ_SIM_HOST_PATH, link.path, "exit", "0"}), 3);
+    const int supervised = ExitStatusOf(
+        {NYQ_MODEM_LINES_PATH, "--cts", "on", "--", NYQ_SIM_HOST_PATH, link.path, "ready", "01020304"});
+    (void)kill(server, SIGTERM);
+    int status = 0;
+    EXPECT_EQ(waitpid(server, &status, 0), server);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(access(link.path.c_str(), F_OK), 0) << "the link outlived the server";
+    if (supervised == kUnsupported) {
+        GTEST_SKIP() << "seccomp user notification is not available here";
+    }
+    EXPECT_EQ(supervised, 0);
+}
+
+}  // namespace
+}  // namespace nyq

@@ -1,0 +1,30 @@
+// A Wine prefix's COM port pointed at nyq-sim's pty for the length of a run: Wine opens COMn through
+// the symbolic link <prefix>/dosdevices/comn, which is made to name the pty and afterwards put back as
+// it was (the earlier link, or none).
+#pragma once
+
+#include <string>
+
+namespace nyq::simtool {
+
+class WinePortLink {
+  public:
+    WinePortLink() = default;
+    WinePortLink(const WinePortLink&) = delete;
+    WinePortLink& operator=(const WinePortLink&) = delete;
+    ~WinePortLink();
+
+    // Points comN of `prefix` at `target` when the prefix has a dosdevices folder; true when it did.
+    // Nothing is made for a prefix that does not exist (yet): a Linux command needs none.
+    bool Link(const std::string& prefix, int portNumber, const std::string& target);
+
+  private:
+    std::string linkPath;
+    std::string previousTarget;
+    bool hadLink = false;
+};
+
+// $WINEPREFIX, or ~/.wine as Wine itself defaults.
+std::string DefaultWinePrefix();
+
+}  // namespace nyq::simtool
