@@ -216,6 +216,11 @@ if [ "$lines_status" -eq 0 ]; then
         status=1
       fi
     done
+    # nyqctl.exe on a Windows COM port, with the reader behind it, as a service technician runs it.
+    if [ -f "$build/tools/nyqctl.exe" ]; then
+      pass "nyqctl-on-com4" "$nyq_sim" run --com 4 --wine-prefix "$WINEPREFIX" -- \
+        wine "$build/tools/nyqctl.exe" --port COM4 --json run status "control 0" reset ports
+    fi
   else
     echo "NOTE: no --sim and --mkfirmware: the library's commands did not run against the reader on COM4"
   fi

@@ -63,5 +63,29 @@ TEST(NyqctlWatch, EndsAfterTheCardsAskedFor) {
         << run.outputLines.back();
 }
 
+#ifdef NYQ_SIM_PATH
+// The same on a real device: nyq-sim's reader on a pty behind COM1, whose card nyqctl reads through the
+// library's own open.
+TEST(NyqctlWatch, ReadsTheCardOfAVirtualReaderOnAPty) {
+    const ToolRun run = RunTool(NYQ_SIM_PATH, {"run", "--unsolicited", "300+1000:CA4D0007", "--", kNyqctlPath,
+                                               "--json", "watch", "--cards", "1", "--seconds", "20"});
+    if (run.exitStatus == 77) {
+        GTEST_SKIP() << "nyq-sim cannot supervise a command here: " << run.errorText;
+    }
+    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+    bool sawCard = false;
+    for (const std::string& line : run.outputLines) {
+        const json record = json::parse(line);
+        if (record.value("event", "") == "data") {
+            EXPECT_EQ(record["data"], "CA4D0007") << line;
+            EXPECT_EQ(record["lrc_valid"], true) << line;
+            sawCard = true;
+        }
+    }
+    EXPECT_TRUE(sawCard);
+    EXPECT_EQ(json::parse(run.outputLines.back())["ended"], "cards");
+}
+#endif
+
 }  // namespace
 }  // namespace nyq::testing
