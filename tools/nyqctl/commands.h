@@ -90,6 +90,7 @@ class ToolContext {
     int step = 0;
     bool emitted = false;
     bool openFailed = false;
+    int openFailureStatus = kExitNoPort;
     bool interrupted = false;
     // The duration of the open that the next result reports, or below 0.
     double openMs = -1;

@@ -78,6 +78,7 @@ NYQHandle ToolContext::OpenReader() {
     const int portNumber = ComPortNumber(request.portName);
     if (simulated && portNumber == 0) {
         openFailed = true;
+        openFailureStatus = kExitUsage;
         ReportProblem(kExitUsage,
                       "--sim puts the reader emulator behind COM1 to COM10, not " + request.portName);
         return nullptr;
@@ -86,6 +87,7 @@ NYQHandle ToolContext::OpenReader() {
     auto opened = std::make_unique<ReaderConnection>(request);
     if (opened->Handle() == nullptr) {
         openFailed = true;
+        openFailureStatus = kExitNoPort;
         const OpenDiagnosis why =
             simulated ? OpenDiagnosis{"setup", request.portName,
                                       Format("the library refused %d baud, parity %d", baudRate, parity), ""}
@@ -180,9 +182,10 @@ void ToolContext::StartCommand(const std::string& name) {
 }
 
 int ToolContext::FinishCommand(int status) {
-    // A command written before the exit statuses were told apart says 1 for a port it could not open.
-    if (openFailed && status == kExitFailed) {
-        status = kExitNoPort;
+    // The open's own status stands: a command learns only that there is no reader (and one written before
+    // the statuses were told apart says 1 for that).
+    if (openFailed && (status == kExitFailed || status == kExitNoPort)) {
+        status = openFailureStatus;
     }
     if (json && !emitted) {
         JsonRecord record;
