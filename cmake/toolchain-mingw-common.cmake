@@ -2,8 +2,8 @@
 # NYQ_MINGW_TRIPLE and CMAKE_SYSTEM_PROCESSOR.
 set(CMAKE_SYSTEM_NAME Windows)
 
-set(CMAKE_C_COMPILER ${NYQ_MINGW_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${NYQ_MINGW_TRIPLE}-g++)
+set(CMAKE_C_COMPILER ${NYQ_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${NYQ_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${NYQ_MINGW_TRIPLE}-windres)
 
 # Libraries and headers come from the MinGW sysroot only; build tools from the host.

@@ -28,6 +28,11 @@ for arch in i686 x86_64; do
     -DCMAKE_BUILD_TYPE=Release -DNYQ_PACKAGE_WIN64_BUILD="$out/win-x86_64" >/dev/null
   cmake --build "$out/win-$arch" -j"$jobs"
   bash .ci/check-exports.sh "$out/win-$arch"
+  # The tools are shipped alone: they may import nothing but the system's own DLLs.
+  for tool in "$out/win-$arch"/tools/*.exe; do
+    imports=$("$arch-w64-mingw32-objdump" -p "$tool" | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')
+    [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || { echo "$tool imports $imports" >&2; exit 1; }
+  done
 done
 bash scripts/check-windows-package.sh "$out/win-i686" "$out/win-x86_64"
 
@@ -74,14 +79,15 @@ if [ "${NYQ_SKIP_LINT:-0}" != 1 ]; then
   stage "clang-format"
   git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
   stage "clang-tidy"
-  git ls-files 'src/*.cpp' 'sim/*.cpp' 'tools/*.cpp' | grep -v '/win32/' |
+  git ls-files 'src/*.cpp' 'sim/*.cpp' 'tools/*.cpp' | grep -v -e '/win32/' -e '_win32\.cpp$' |
     xargs -P "$jobs" -n 4 clang-tidy -p "$out/gcc" --quiet --warnings-as-errors='*'
   # The Win32 backend, against the MinGW compiler's own headers.
-  mingw_includes=$(echo | i686-w64-mingw32-g++ -xc++ -E -v - 2>&1 |
+  mingw_includes=$(echo | i686-w64-mingw32-g++-posix -xc++ -E -v - 2>&1 |
     sed -n '/search starts here/,/End of search/p' | grep '^ /' | sed 's/^ /-isystem/')
   # shellcheck disable=SC2086
-  clang-tidy --quiet --warnings-as-errors='*' src/platform/win32/*.cpp -- --target=i686-w64-mingw32 -std=c++17 \
-    -nostdinc $mingw_includes -Isrc -Iinclude
+  clang-tidy --quiet --warnings-as-errors='*' src/platform/win32/*.cpp tools/nyqctl/*_win32.cpp -- \
+    --target=i686-w64-mingw32 -std=c++17 -nostdinc $mingw_includes -Isrc -Iinclude -Itools -Itools/nyqctl \
+    -isystem "$out/win-i686/tools/cli11"
 fi
 
 stage "all tests passed"

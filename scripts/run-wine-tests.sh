@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the two Windows test programs of one cross build under Wine: nyq_wine_tests, which loads
-# NYQLib.dll like a host, and nyq_win32_platform_checks, which checks the Win32 backend beneath it.
+# NYQLib.dll like a host, and nyq_win32_platform_checks, which checks the Win32 backend beneath it; then
+# the build's nyqctl.exe and nyq-mkfirmware.exe against nyqctl's built-in reader emulator.
 # Both run against COM3, mapped to a pseudo-terminal whose far end answers every byte (nyq_pty_peer,
 # tests/windows/pty_peer.cpp); a pty has no modem lines, so those passes run under nyq_modem_lines,
 # which supplies them, once with CTS on and once with CTS off. The library's reader commands then run
@@ -229,6 +230,11 @@ if [ "$lines_status" -eq 0 ]; then
         grep -q '^example passed' "$run/$name.out" || status=1
       done <"$build/wine-hosts.txt"
     fi
+    # nyqctl.exe on a Windows COM port, with the reader behind it, as a service technician runs it.
+    if [ -f "$build/tools/nyqctl.exe" ]; then
+      pass "nyqctl-on-com4" "$nyq_sim" run --com 4 --wine-prefix "$WINEPREFIX" -- \
+        wine "$build/tools/nyqctl.exe" --port COM4 --json run status "control 0" reset ports
+    fi
   else
     echo "NOTE: no --sim and --mkfirmware: the library's commands did not run against the reader on COM4"
   fi
@@ -257,6 +263,20 @@ if [ -f "$ps2_exe" ] && [ -f "$standin" ]; then
 else
   echo "NOTE: no nyq_wine_ps2_checks.exe or stand-in TVicHW32.dll in $build: the PS/2 checks did not run"
   status=1
+fi
+
+# The Windows tools as a user runs them: nyqctl.exe against its built-in reader emulator, and a firmware
+# file written by nyq-mkfirmware.exe downloaded into that emulator. Neither needs a port or a DLL beside it.
+nyqctl="$build/tools/nyqctl.exe"
+mkfirmware_exe="$build/tools/nyq-mkfirmware.exe"
+if [ -f "$nyqctl" ] && [ -f "$mkfirmware_exe" ]; then
+  tool_firmware=$(windows_path "$run/tool-firmware.hex")
+  pass "nyqctl-sim-demo" wine "$nyqctl" --sim demo
+  pass "nyq-mkfirmware" wine "$mkfirmware_exe" hex "$tool_firmware" --records 30 --crlf
+  pass "nyqctl-sim-firmware" wine "$nyqctl" --sim --json firmware "$tool_firmware"
+  pass "nyqctl-sim-run" wine "$nyqctl" --sim --json run status "control 0" "control 12 '00 02 AA BB'"
+else
+  echo "NOTE: no nyqctl.exe and nyq-mkfirmware.exe in $build/tools: the Windows tools did not run"
 fi
 
 exit "$status"

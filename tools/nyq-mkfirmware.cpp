@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "exit_codes.h"
 #include "firmware_images.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
+using nyq::tool::kExitFailed;
+using nyq::tool::kExitFileError;
+using nyq::tool::kExitOk;
+using nyq::tool::kExitUsage;
 
 struct HexChoices {
     std::string path;
@@ -49,7 +52,7 @@ int WriteHex(const HexChoices& choices) {
     const std::string text = nyq::sim::MakeHexFirmware(options);
     if (!nyq::sim::WriteFirmwareFile(choices.path, text)) {
         std::fprintf(stderr, "nyq-mkfirmware: cannot write %s\n", choices.path.c_str());
-        return kExitFailed;
+        return kExitFileError;
     }
     std::printf("%s: %zu records, %zu bytes%s\n", choices.path.c_str(), nyq::sim::HexTokens(text).size(),
                 text.size(), options.markers ? ", marker records at 0100h and 0110h" : ", no marker records");
@@ -71,14 +74,14 @@ int WriteBin(const BinChoices& choices) {
         if (end == nullptr || *end != '\0' || choices.mask.size() > 2 || mask > 0xFF) {
             std::fprintf(stderr, "nyq-mkfirmware: --mask takes two hexadecimal digits, not \"%s\"\n",
                          choices.mask.c_str());
-            return 2;
+            return kExitUsage;
         }
         options.mask = static_cast<uint8_t>(mask);
     }
     const std::vector<uint8_t> image = nyq::sim::MakeBinaryFirmware(options);
     if (!nyq::sim::WriteFirmwareFile(choices.path, image)) {
         std::fprintf(stderr, "nyq-mkfirmware: cannot write %s\n", choices.path.c_str());
-        return kExitFailed;
+        return kExitFileError;
     }
     std::printf("%s: %zu records of %zu bytes, %zu bytes, mask %02Xh\n", choices.path.c_str(),
                 choices.records, choices.length, image.size(), options.mask);
@@ -88,6 +91,7 @@ int WriteBin(const BinChoices& choices) {
 int Run(int argc, char** argv) {
     CLI::App app{"Writes firmware files for the NYQLib firmware downloads"};
     app.require_subcommand(1);
+    app.footer(nyq::tool::kExitStatusHelp);
     int status = kExitOk;
 
     HexChoices hex;
@@ -118,7 +122,11 @@ int Run(int argc, char** argv) {
     binCommand->add_option("--seed", bin.seed, "seed of the record contents")->capture_default_str();
     binCommand->callback([&] { status = WriteBin(bin); });
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return nyq::tool::StatusAfterParseError(app.exit(error));
+    }
     return status;
 }
 

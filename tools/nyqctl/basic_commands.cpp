@@ -16,78 +16,108 @@ namespace {
 // A read need not ask for more than the longest answer the reader sends.
 constexpr int kLongestRead = static_cast<int>(protocol::kMaxAnswerSize);
 
-int ShowVersion() {
+JsonRecord ErrorRecord(int code) {
+    JsonRecord error;
+    error.Set("code", code).Set("name", ErrorName(code)).Set("meaning", ErrorMeaning(code));
+    return error;
+}
+
+int ShowVersion(ToolContext& context) {
     int major = 0;
     int minor = 0;
     NYQGetVersion(&major, &minor);
-    std::printf("NYQLib %d.%d\n", major, minor);
+    JsonRecord record;
+    record.Set("major", major).Set("minor", minor);
+    context.Emit(record, Format("NYQLib %d.%d\n", major, minor));
     return kExitOk;
 }
 
-int ListErrors() {
+int ListErrors(ToolContext& context) {
+    std::string text;
+    std::vector<JsonRecord> errors;
     for (int code = 0; code <= kLastErrorCode; ++code) {
-        std::printf("%2d  %-22s %s\n", code, ErrorName(code).c_str(), ErrorMeaning(code).c_str());
+        text += Format("%2d  %-22s %s\n", code, ErrorName(code).c_str(), ErrorMeaning(code).c_str());
+        errors.push_back(ErrorRecord(code));
     }
+    JsonRecord record;
+    record.Set("errors", errors);
+    context.Emit(record, text);
     return kExitOk;
 }
 
 int ShowStatus(ToolContext& context) {
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
-        return kExitFailed;
+        return kExitNoPort;
     }
     const int ready = NYQGetStatus(reader);
     const int code = NYQGetLastError(reader);
-    std::printf("ready: %s\nerror code: %d %s\n", ready == 1 ? "yes" : "no", code, ErrorName(code).c_str());
+    JsonRecord record;
+    record.Set("ok", ready == 1).Set("ready", ready == 1).Set("error", ErrorRecord(code));
+    if (ready != 1) {
+        record.Set("exit", kExitFailed);
+    }
+    context.Emit(record, Format("ready: %s\nerror code: %d %s\n", ready == 1 ? "yes" : "no", code,
+                                ErrorName(code).c_str()));
     return ready == 1 ? kExitOk : kExitFailed;
 }
 
 // Reads up to `length` bytes and prints them; a read that times out with fewer is no failure.
-int ReadAndPrint(ToolContext& context, NYQHandle reader, int length) {
+int ReadAndPrint(ToolContext& context, NYQHandle reader, int length, JsonRecord record, std::string text) {
     std::vector<unsigned char> buffer(static_cast<size_t>(length));
     int got = 0;
+    const auto start = std::chrono::steady_clock::now();
     if (NYQRead(reader, buffer.data(), length, &got) < 1) {
+        context.Say(text);
         return context.ReportFailure(reader, "read");
     }
-    std::printf("read %d byte%s: %s\n", got, got == 1 ? "" : "s",
-                FormatHexBytes(buffer.data(), static_cast<size_t>(got)).c_str());
+    record.Set("data", HexDigits(buffer.data(), static_cast<size_t>(got))).Set("read_ms", MsSince(start));
+    text += Format("read %d byte%s: %s\n", got, got == 1 ? "" : "s",
+                   FormatHexBytes(buffer.data(), static_cast<size_t>(got)).c_str());
+    context.Emit(record, text);
     return kExitOk;
 }
 
 int WriteBytes(ToolContext& context, const std::string& hex, int readLength) {
     const auto bytes = ParseHexBytes(hex);
     if (!bytes || bytes->empty()) {
-        std::fprintf(stderr, "nyqctl: \"%s\" is not a sequence of hexadecimal bytes\n", hex.c_str());
-        return kExitUsage;
+        return context.ReportProblem(kExitUsage, "\"" + hex + "\" is not a sequence of hexadecimal bytes");
     }
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
-        return kExitFailed;
+        return kExitNoPort;
     }
     const int written = NYQWrite(reader, bytes->data(), static_cast<int>(bytes->size()));
-    std::printf("wrote %d of %zu bytes\n", written, bytes->size());
+    const std::string text = Format("wrote %d of %zu bytes\n", written, bytes->size());
     if (written != static_cast<int>(bytes->size())) {
+        context.Say(text);
         return context.ReportFailure(reader, "write");
     }
-    return readLength > 0 ? ReadAndPrint(context, reader, readLength) : kExitOk;
+    JsonRecord record;
+    record.Set("written", written);
+    if (readLength > 0) {
+        return ReadAndPrint(context, reader, readLength, record, text);
+    }
+    context.Emit(record, text);
+    return kExitOk;
 }
 
 int ReadBytes(ToolContext& context, int length) {
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
-        return kExitFailed;
+        return kExitNoPort;
     }
-    return ReadAndPrint(context, reader, length);
+    return ReadAndPrint(context, reader, length, JsonRecord(), "");
 }
 
 }  // namespace
 
 void AddBasicCommands(CLI::App& app, ToolContext& context) {
     app.add_subcommand("version", "show the library's version")->callback([&context] {
-        context.exitStatus = ShowVersion();
+        context.exitStatus = ShowVersion(context);
     });
     app.add_subcommand("errors", "list the error codes and their meanings")->callback([&context] {
-        context.exitStatus = ListErrors();
+        context.exitStatus = ListErrors(context);
     });
     app.add_subcommand("status", "open the port and show whether the reader is ready")->callback([&context] {
         context.exitStatus = ShowStatus(context);

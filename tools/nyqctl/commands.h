@@ -1,20 +1,26 @@
 // The commands of nyqctl. Each command file registers its subcommands on the application; they share
-// the options that choose and open the reader through a ToolContext.
+// the options that choose and open the reader, and the way results are printed, through a ToolContext.
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "NYQLib.h"
+#include "exit_codes.h"
+#include "json_record.h"
 
 namespace nyq::tool {
 
 class ReaderConnection;
 class SimulatedReader;
 
-// The global options and the reader that a command works on. A command opens the reader when it
-// needs one; the context closes it when the command is done.
+// The global options, the reader that commands work on, and their output. A command opens the reader
+// when it needs one; the reader stays open until the command (or, with run and script, the last step)
+// is done.
 class ToolContext {
   public:
     ToolContext();
@@ -23,47 +29,98 @@ class ToolContext {
     ~ToolContext();
 
     // Registers the options that every command shares (--port, --baud, --parity, --timeout, --sim,
-    // --device).
+    // --json, --trace, --device).
     void AddGlobalOptions(CLI::App& app);
+    // Gives every subcommand of `app`, nested ones included, its name for the results it prints.
+    void NameCommands(CLI::App& app);
+    // How run and script build the commands of each step: the same registration as the tool's own.
+    void SetCommandRegistration(std::function<void(CLI::App&)> registration);
+    const std::function<void(CLI::App&)>& CommandRegistration() const { return commandRegistration; }
 
-    // Opens the reader named by the options; null after printing why when it cannot be opened.
+    // The open reader; opens it when none is open yet. Null after printing why it cannot be opened.
     NYQHandle OpenReader();
     void CloseReader();
     bool Simulated() const { return simulated; }
     // The emulated reader behind the open port with --sim, else null.
     SimulatedReader* Simulator() const;
+    bool Json() const { return json; }
+    void UseJson() { json = true; }
 
-    // Prints "what failed: NAME (meaning)" for the session's error code and returns the tool's
-    // failure status.
-    int ReportFailure(NYQHandle reader, const std::string& what) const;
+    // Prints one result: `humanText` as it stands, or with --json the record as one JSON object that
+    // starts with the command's name and "ok" (true unless the record says otherwise).
+    void Emit(const JsonRecord& record, const std::string& humanText);
+    // Human text that is no result of its own (what went before a failure); nothing with --json.
+    void Say(const std::string& humanText) const;
+    // Prints "what failed: NAME (meaning)" for the session's error code and returns kExitFailed.
+    int ReportFailure(NYQHandle reader, const std::string& what);
+    // A message for a result that is no success, on standard error (and as a record with --json);
+    // returns `status`.
+    int ReportProblem(int status, const std::string& message);
+
+    // The frame of one command: its name is set as its parsing starts (NameCommands); Finish prints a
+    // result for a command that printed none with --json and gives the command's exit status.
+    void StartCommand(const std::string& name);
+    int FinishCommand(int status);
+    const std::string& CommandName() const { return commandName; }
+    // The step number in the results of run and script (0: no step).
+    void SetStep(int number) { step = number; }
+    bool InScript() const { return step > 0; }
+    // Set by a command that was ended by Ctrl-C: a script stops after it.
+    void MarkInterrupted() { interrupted = true; }
+    bool Interrupted() const { return interrupted; }
 
     // The status that main returns; commands set it.
     int exitStatus = 0;
 
   private:
+    void PrintRecord(const JsonRecord& record);
+
     std::string portName = "COM1";
     std::string devicePath;
     int baudRate = 9600;
     int parity = NYQ_PARITY_NONE;
     int readTimeout = 1000;
     bool simulated = false;
+    bool json = false;
+    bool trace = false;
     std::unique_ptr<ReaderConnection> connection;
-    NYQHandle reader = nullptr;
+    std::function<void(CLI::App&)> commandRegistration;
+
+    std::string commandName;
+    int step = 0;
+    bool emitted = false;
+    bool openFailed = false;
+    int openFailureStatus = kExitNoPort;
+    bool interrupted = false;
+    // The duration of the open that the next result reports, or below 0.
+    double openMs = -1;
 };
 
-// Exit statuses of nyqctl.
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+// Milliseconds since `start`, for the timings of the results.
+inline double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// printf into a string, for the human text of a result.
+std::string Format(const char* format, ...)
+#if defined(__MINGW_PRINTF_FORMAT)
+    __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)))
+#elif defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
 
 void AddBasicCommands(CLI::App& app, ToolContext& context);    // version, errors, status, write, read
-void AddControlCommand(CLI::App& app, ToolContext& context);   // control CODE [HEX-INPUT]
+void AddControlCommand(CLI::App& app, ToolContext& context);   // control CODE [HEX-INPUT], reset
 void AddConfigCommand(CLI::App& app, ToolContext& context);    // config get FILE | config set FILE
 void AddFirmwareCommand(CLI::App& app, ToolContext& context);  // firmware FILE [--bin]
 void AddDemoCommand(CLI::App& app, ToolContext& context);      // demo
+void AddWatchCommand(CLI::App& app, ToolContext& context);     // watch
+void AddPortsCommand(CLI::App& app, ToolContext& context);     // ports
+void AddScriptCommands(CLI::App& app, ToolContext& context);   // run STEP..., script FILE|-
 void AddPs2Command(CLI::App& app, ToolContext& context);  // ps2 info | config get|set FILE | firmware FILE
 
 // The demo's PS/2 step: with the simulated controller every command, else whether a channel opens.
-bool ShowPs2Channel(bool simulated);
+bool ShowPs2Channel(ToolContext& context);
 
 }  // namespace nyq::tool

@@ -75,50 +75,50 @@ struct ControlOptions {
 int RunControl(ToolContext& context, const ControlOptions& options) {
     const std::optional<uint32_t> code = ParseCode(options.code);
     if (!code) {
-        std::fprintf(stderr, "nyqctl: \"%s\" is not a command code\n", options.code.c_str());
-        return kExitUsage;
+        return context.ReportProblem(kExitUsage, "\"" + options.code + "\" is not a command code");
     }
     if (*code == protocol::kFirmwareDownloadCode) {
-        std::fprintf(stderr, "nyqctl: code 17 takes a firmware file: use the firmware command\n");
-        return kExitUsage;
+        return context.ReportProblem(kExitUsage, "code 17 takes a firmware file: use the firmware command");
     }
     const protocol::CommandEntry& entry = protocol::LookUpCommand(*code);
     std::vector<uint8_t> input;
     if (options.hasInput) {
         const auto bytes = ParseHexBytes(options.hexInput);
         if (!bytes || bytes->size() > kInputCapacity) {
-            std::fprintf(stderr, "nyqctl: \"%s\" is not a sequence of hexadecimal bytes\n",
-                         options.hexInput.c_str());
-            return kExitUsage;
+            return context.ReportProblem(
+                kExitUsage, "\"" + options.hexInput + "\" is not a sequence of hexadecimal bytes");
         }
         if (entry.request == protocol::RequestKind::kBlock && !BlockIsComplete(*bytes)) {
-            std::fprintf(stderr,
-                         "nyqctl: code %u takes a data block: a 2-byte length, high byte first, then "
-                         "that many bytes\n",
-                         *code);
-            return kExitUsage;
+            return context.ReportProblem(kExitUsage,
+                                         Format("code %u takes a data block: a 2-byte length, high "
+                                                "byte first, then that many bytes",
+                                                *code));
         }
         input = *bytes;
     }
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
-        return kExitFailed;
+        return kExitNoPort;
     }
     // Without HEX-INPUT the library sees no input at all and judges that itself.
     if (options.hasInput) {
         input.resize(kInputCapacity, 0);
     }
     std::vector<uint8_t> output(kOutputCapacity, 0);
+    const auto start = std::chrono::steady_clock::now();
     if (NYQControl(reader, *code, options.hasInput ? input.data() : nullptr, output.data()) != 1) {
         return context.ReportFailure(reader, "control " + std::to_string(*code));
     }
+    JsonRecord record;
+    record.Set("code", *code).Set("ms", MsSince(start));
     if (entry.request == protocol::RequestKind::kReset) {
-        std::printf("reader reset\n");
+        context.Emit(record.Set("reset", true), "reader reset\n");
         return kExitOk;
     }
     const size_t length = AnswerDataLength(entry, output);
-    std::printf("answer (%zu byte%s): %s\n", length, length == 1 ? "" : "s",
-                FormatHexBytes(output.data(), length).c_str());
+    record.Set("data", HexDigits(output.data(), length));
+    context.Emit(record, Format("answer (%zu byte%s): %s\n", length, length == 1 ? "" : "s",
+                                FormatHexBytes(output.data(), length).c_str()));
     return kExitOk;
 }
 
@@ -137,6 +137,13 @@ void AddControlCommand(CLI::App& app, ToolContext& context) {
                      "high byte first, then the data)")
         ->each([options](const std::string&) { options->hasInput = true; });
     control->callback([&context, options] { context.exitStatus = RunControl(context, *options); });
+
+    app.add_subcommand("reset", "reset the reader: RTS low for 50 ms, then 1.5 s to settle (control 27)")
+        ->callback([&context] {
+            ControlOptions reset;
+            reset.code = std::to_string(protocol::kResetCode);
+            context.exitStatus = RunControl(context, reset);
+        });
 }
 
 }  // namespace nyq::tool

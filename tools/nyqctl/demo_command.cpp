@@ -1,7 +1,5 @@
 // demo: a short tour of the library against whatever reader the options name, best run with --sim:
 // readiness, commands, the configuration word and, on the emulator, a card event.
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +13,7 @@
 #include "firmware_images.h"
 #include "firmware_receiver.h"
 #include "hex_text.h"
+#include "process_environment.h"
 #include "protocol/command_table.h"
 #include "protocol/frame.h"
 #include "simulated_reader.h"
@@ -52,8 +51,8 @@ bool ShowCommands(ToolContext& context, NYQHandle reader) {
         context.ReportFailure(reader, "control 0");
         return false;
     }
-    std::printf("control %u: %s\n", kCodeFirmwareVersion,
-                FormatHexBytes(version.data(), version.size()).c_str());
+    context.Say(Format("control %u: %s\n", kCodeFirmwareVersion,
+                       FormatHexBytes(version.data(), version.size()).c_str()));
 
     std::array<unsigned char, 5> block{0x00, 0x03, 0x11, 0x22, 0x33};
     std::vector<unsigned char> answer(2 + protocol::kMaxDataLength);
@@ -62,8 +61,9 @@ bool ShowCommands(ToolContext& context, NYQHandle reader) {
         return false;
     }
     const size_t length = 2 + protocol::LengthField(answer.data());
-    std::printf("control %u with %s: %s\n", kCodeEcho, FormatHexBytes(block.data(), block.size()).c_str(),
-                FormatHexBytes(answer.data(), length).c_str());
+    context.Say(Format("control %u with %s: %s\n", kCodeEcho,
+                       FormatHexBytes(block.data(), block.size()).c_str(),
+                       FormatHexBytes(answer.data(), length).c_str()));
     return true;
 }
 
@@ -73,7 +73,7 @@ bool ShowConfigWord(ToolContext& context, NYQHandle reader) {
         context.ReportFailure(reader, "reading the configuration word");
         return false;
     }
-    std::printf("configuration word: %s ...\n", FormatHexBytes(word.data(), 8).c_str());
+    context.Say(Format("configuration word: %s ...\n", FormatHexBytes(word.data(), 8).c_str()));
     word[0] = static_cast<unsigned char>(word[0] ^ 0xA5);
     if (NYQSetconfigureWordRS232(reader, word.data()) != 1) {
         context.ReportFailure(reader, "writing the configuration word");
@@ -84,8 +84,9 @@ bool ShowConfigWord(ToolContext& context, NYQHandle reader) {
         context.ReportFailure(reader, "reading the configuration word back");
         return false;
     }
-    std::printf("configuration word written and read back: %s ... %s\n",
-                FormatHexBytes(readBack.data(), 8).c_str(), readBack == word ? "(same)" : "(DIFFERENT)");
+    context.Say(Format("configuration word written and read back: %s ... %s\n",
+                       FormatHexBytes(readBack.data(), 8).c_str(),
+                       readBack == word ? "(same)" : "(DIFFERENT)"));
     return readBack == word;
 }
 
@@ -113,11 +114,11 @@ bool ShowCardEvent(ToolContext& context, NYQHandle reader, SimulatedReader& simu
     }
     NYQUnRegisterISR(reader);
     if (!signalled) {
-        std::printf("card event: none reported\n");
+        context.Say(Format("card event: none reported\n"));
         return false;
     }
-    std::printf("card event: data event reported, frame read: %s\n",
-                FormatHexBytes(received.data(), static_cast<size_t>(got)).c_str());
+    context.Say(Format("card event: data event reported, frame read: %s\n",
+                       FormatHexBytes(received.data(), static_cast<size_t>(got)).c_str()));
     return got == static_cast<int>(frame.size());
 }
 
@@ -140,9 +141,9 @@ bool ShowFirmwareDownload(ToolContext& context, NYQHandle reader, SimulatedReade
     options.dataRecords = 40;
     const std::string text = sim::MakeHexFirmware(options);
     const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("nyqctl-demo-" + std::to_string(getpid()) + ".hex");
+        std::filesystem::temp_directory_path() / ("nyqctl-demo-" + std::to_string(ProcessNumber()) + ".hex");
     if (!sim::WriteFirmwareFile(path.string(), text)) {
-        std::printf("firmware: cannot write %s\n", path.string().c_str());
+        context.Say(Format("firmware: cannot write %s\n", path.string().c_str()));
         return false;
     }
     sim::FirmwareReceiver receiver(sim::FirmwareFormat::kHex);
@@ -163,9 +164,9 @@ bool ShowFirmwareDownload(ToolContext& context, NYQHandle reader, SimulatedReade
     const std::vector<uint8_t> image = receiver.Image();
     const std::string expected = sim::JoinedHexRecords(text);
     const bool same = std::string(image.begin(), image.end()) == expected;
-    std::printf("firmware: %zu records downloaded, %d progress reports ending at %d%%, %s\n",
-                receiver.RecordsReceived(), progress.reports, progress.last,
-                same ? "received exactly as in the file" : "RECEIVED DIFFERENTLY");
+    context.Say(Format("firmware: %zu records downloaded, %d progress reports ending at %d%%, %s\n",
+                       receiver.RecordsReceived(), progress.reports, progress.last,
+                       same ? "received exactly as in the file" : "RECEIVED DIFFERENTLY"));
     return same;
 }
 
@@ -173,20 +174,27 @@ int RunDemo(ToolContext& context) {
     int major = 0;
     int minor = 0;
     NYQGetVersion(&major, &minor);
-    std::printf("NYQLib %d.%d%s\n", major, minor, context.Simulated() ? ", built-in reader emulator" : "");
+    context.Say(
+        Format("NYQLib %d.%d%s\n", major, minor, context.Simulated() ? ", built-in reader emulator" : ""));
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
-        return kExitFailed;
+        return kExitNoPort;
     }
-    std::printf("open: reader ready: %s\n", NYQGetStatus(reader) == 1 ? "yes" : "no");
+    context.Say(Format("open: reader ready: %s\n", NYQGetStatus(reader) == 1 ? "yes" : "no"));
     bool good = ShowCommands(context, reader) && ShowConfigWord(context, reader);
     if (good && context.Simulator() != nullptr) {
         good = ShowCardEvent(context, reader, *context.Simulator()) &&
                ShowFirmwareDownload(context, reader, *context.Simulator());
     }
     context.CloseReader();
-    std::printf("closed\n");
-    good = ShowPs2Channel(context.Simulated()) && good;
+    context.Say("closed\n");
+    good = ShowPs2Channel(context) && good;
+    JsonRecord record;
+    record.Set("ok", good).Set("emulator", context.Simulated());
+    if (!good) {
+        record.Set("exit", kExitFailed);
+    }
+    context.Emit(record, "");
     return good ? kExitOk : kExitFailed;
 }
 

@@ -42,7 +42,7 @@ int RunCheck(const FirmwareOptions& options) {
 int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
-        return kExitFailed;
+        return kExitNoPort;
     }
     std::unique_ptr<sim::FirmwareReceiver> receiver;
     if (context.Simulator() != nullptr) {
@@ -56,6 +56,7 @@ int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
     request.fileFormat = FileFormat(options);
     request.progressCallback = &ProgressBar::OnReport;
     request.progressParam = reinterpret_cast<NYQParam>(&bar);
+    const auto start = std::chrono::steady_clock::now();
     const bool done = NYQControl(reader, protocol::kFirmwareDownloadCode,
                                  reinterpret_cast<unsigned char*>(&request), nullptr) == 1;
     bar.Finish();
@@ -72,11 +73,15 @@ int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
         }
         return context.ReportFailure(reader, "firmware download of " + options.path);
     }
-    std::printf("firmware %s sent\n", options.path.c_str());
+    JsonRecord record;
+    record.Set("file", options.path).Set("format", options.binary ? "bin" : "hex").Set("ms", MsSince(start));
+    std::string text = "firmware " + options.path + " sent\n";
     if (receiver) {
-        std::printf("the simulated reader took %zu records, %zu bytes\n", receiver->Records().size(),
-                    receiver->Image().size());
+        record.Set("records", receiver->Records().size()).Set("bytes", receiver->Image().size());
+        text += Format("the simulated reader took %zu records, %zu bytes\n", receiver->Records().size(),
+                       receiver->Image().size());
     }
+    context.Emit(record, text);
     return kExitOk;
 }
 

@@ -36,13 +36,13 @@ std::optional<std::vector<uint8_t>> ParseHexBytes(const std::string& text) {
     return bytes;
 }
 
-std::string FormatHexBytes(const uint8_t* data, size_t length) {
+std::string FormatHexBytes(const uint8_t* data, size_t length, const char* separator) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(length * 3);
     for (size_t i = 0; i < length; ++i) {
         if (i != 0) {
-            text += ' ';
+            text += separator;
         }
         text += kDigits[data[i] >> 4];
         text += kDigits[data[i] & 0x0F];

@@ -1,8 +1,8 @@
 #include "progress_bar.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "process_environment.h"
 
 namespace nyq::tool {
 namespace {
@@ -11,7 +11,7 @@ constexpr size_t kBarWidth = 40;
 
 }  // namespace
 
-ProgressBar::ProgressBar() : terminal(isatty(fileno(stderr)) == 1) {}
+ProgressBar::ProgressBar() : terminal(StandardErrorIsTerminal()) {}
 
 void NYQ_CALLBACK ProgressBar::OnReport(int percent, NYQParam param) {
     // The host's value carries the bar's address, as the library hands it back unchanged.

@@ -2,8 +2,6 @@
 // keyboard line, through NYQOpenPS2 and NYQControlPS2. With --sim a simulated keyboard controller with
 // a PS/2 reader behind it stands in for TVicHW32, in real time. The PS/2 functions keep no error code,
 // so a failure is reported by the command that failed alone.
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "commands.h"
 #include "firmware_images.h"
 #include "hex_text.h"
+#include "process_environment.h"
 #include "progress_bar.h"
 #include "ps2/ps2_channel_source.h"
 #include "ps2/ps2_protocol.h"
@@ -155,8 +154,8 @@ std::string WriteDemoImage(std::vector<uint8_t>* image) {
     options.records = 8;
     options.recordLength = 24;
     *image = sim::MakeBinaryFirmware(options);
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("nyqctl-demo-ps2-" + std::to_string(getpid()) + ".bin");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("nyqctl-demo-ps2-" + std::to_string(ProcessNumber()) + ".bin");
     return sim::WriteFirmwareFile(path.string(), *image) ? path.string() : std::string();
 }
 
@@ -164,11 +163,11 @@ void NYQ_CALLBACK CountReport(int percent, NYQParam param) {
     *reinterpret_cast<int*>(param) = percent;  // NOLINT(performance-no-int-to-ptr)
 }
 
-bool ShowDemoDownload(const Ps2Connection& connection) {
+bool ShowDemoDownload(ToolContext& context, const Ps2Connection& connection) {
     std::vector<uint8_t> image;
     const std::string path = WriteDemoImage(&image);
     if (path.empty()) {
-        std::printf("PS/2 firmware: cannot write the image\n");
+        context.Say(Format("PS/2 firmware: cannot write the image\n"));
         return false;
     }
     int last = -1;
@@ -176,18 +175,18 @@ bool ShowDemoDownload(const Ps2Connection& connection) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     const bool same = done && connection.Reader()->ImageTaken() == image;
-    std::printf("PS/2 firmware: %s, progress ending at %d%%, %s\n", done ? "downloaded" : "FAILED", last,
-                same ? "received exactly as in the file" : "RECEIVED DIFFERENTLY");
+    context.Say(Format("PS/2 firmware: %s, progress ending at %d%%, %s\n", done ? "downloaded" : "FAILED",
+                       last, same ? "received exactly as in the file" : "RECEIVED DIFFERENTLY"));
     return same;
 }
 
 }  // namespace
 
-bool ShowPs2Channel(bool simulated) {
-    if (!simulated) {
+bool ShowPs2Channel(ToolContext& context) {
+    if (!context.Simulated()) {
         NYQPS2Handle handle = NYQOpenPS2();
-        std::printf("PS/2: %s\n",
-                    handle != nullptr ? "a keyboard-line channel opened" : "no keyboard-line channel here");
+        context.Say(Format("PS/2: %s\n", handle != nullptr ? "a keyboard-line channel opened"
+                                                           : "no keyboard-line channel here"));
         NYQClosePS2(handle);
         return true;
     }
@@ -195,19 +194,20 @@ bool ShowPs2Channel(bool simulated) {
     std::array<unsigned char, ps2::kInfoValueSize> info{};
     Word word;
     if (connection.Handle() == nullptr || !ReadInfo(connection, &info) || !ReadWord(connection, &word)) {
-        std::printf("PS/2: the simulated reader did not answer\n");
+        context.Say(Format("PS/2: the simulated reader did not answer\n"));
         return false;
     }
-    std::printf("PS/2 information value: %s\n", FormatHexBytes(info.data(), info.size()).c_str());
+    context.Say(Format("PS/2 information value: %s\n", FormatHexBytes(info.data(), info.size()).c_str()));
     word[0] = static_cast<unsigned char>(word[0] ^ 0x5A);
     Word readBack;
     if (!WriteWord(connection, word) || !ReadWord(connection, &readBack)) {
-        std::printf("PS/2: the configuration word could not be written and read back\n");
+        context.Say(Format("PS/2: the configuration word could not be written and read back\n"));
         return false;
     }
-    std::printf("PS/2 configuration word written and read back: %s ... %s\n",
-                FormatHexBytes(readBack.data(), 8).c_str(), readBack == word ? "(same)" : "(DIFFERENT)");
-    return readBack == word && ShowDemoDownload(connection);
+    context.Say(Format("PS/2 configuration word written and read back: %s ... %s\n",
+                       FormatHexBytes(readBack.data(), 8).c_str(),
+                       readBack == word ? "(same)" : "(DIFFERENT)"));
+    return readBack == word && ShowDemoDownload(context, connection);
 }
 
 void AddPs2Command(CLI::App& app, ToolContext& context) {

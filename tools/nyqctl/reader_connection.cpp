@@ -1,67 +1,39 @@
 #include "reader_connection.h"
 
-#include "platform/posix/posix_serial_device.h"
+#include "session/reader_open.h"
 #include "simulated_reader.h"
+#include "trace_platform.h"
 
 namespace nyq::tool {
-namespace {
 
-class SystemPort final : public ReaderConnection {
-  public:
-    platform::Platform& Platform() override { return platform::OsPlatform(); }
-};
-
-// The system's platform with every COM port replaced by one device path.
-class DevicePathPlatform final : public platform::Platform {
-  public:
-    explicit DevicePathPlatform(std::string devicePath) : devicePath(std::move(devicePath)) {}
-
-    std::unique_ptr<platform::SerialDevice> OpenSerial(int /*portNumber*/) override {
-        return platform::OpenPosixSerialDevice(devicePath);
+ReaderConnection::ReaderConnection(const OpenRequest& request) {
+    if (!request.simulated && request.trace == nullptr) {
+        handle = NYQOpen(request.portName.c_str(), request.baudRate, request.parity, request.readTimeout);
+        return;
     }
-    std::unique_ptr<platform::Mutex> NewMutex() override { return system.NewMutex(); }
-    std::unique_ptr<platform::Thread> StartThread(platform::ThreadEntry entry, void* argument) override {
-        return system.StartThread(entry, argument);
+    platform::Platform* below = &platform::OsPlatform();
+    if (request.simulated) {
+        simulator = std::make_unique<SimulatedReader>(ComPortNumber(request.portName));
+        below = &simulator->Platform();
     }
-    uint64_t CurrentThreadId() override { return system.CurrentThreadId(); }
-    platform::Clock& GetClock() override { return system.GetClock(); }
-
-  private:
-    std::string devicePath;
-    platform::Platform& system = platform::OsPlatform();
-};
-
-class DevicePath final : public ReaderConnection {
-  public:
-    explicit DevicePath(const std::string& devicePath) : platform(devicePath) {}
-    platform::Platform& Platform() override { return platform; }
-
-  private:
-    DevicePathPlatform platform;
-};
-
-class Simulated final : public ReaderConnection {
-  public:
-    explicit Simulated(int portNumber) : reader(portNumber) {}
-    platform::Platform& Platform() override { return reader.Platform(); }
-    SimulatedReader* Simulator() override { return &reader; }
-
-  private:
-    SimulatedReader reader;
-};
-
-}  // namespace
-
-std::unique_ptr<ReaderConnection> SystemPortConnection() {
-    return std::make_unique<SystemPort>();
+    if (request.trace != nullptr) {
+        tracer = std::make_unique<TracePlatform>(*below, request.trace);
+        below = tracer.get();
+    }
+    CNYQ* session = nyq::OpenReader(request.portName.c_str(), request.baudRate, request.parity,
+                                    request.readTimeout, *below);
+    handle = session != nullptr ? ToHandle(session) : nullptr;
 }
 
-std::unique_ptr<ReaderConnection> DevicePathConnection(const std::string& devicePath) {
-    return std::make_unique<DevicePath>(devicePath);
+ReaderConnection::~ReaderConnection() {
+    // The session goes first: its close still uses the platforms below it.
+    if (handle != nullptr) {
+        NYQClose(handle);
+    }
 }
 
-std::unique_ptr<ReaderConnection> SimulatedReaderConnection(int portNumber) {
-    return std::make_unique<Simulated>(portNumber);
+int ComPortNumber(const std::string& portName) {
+    return nyq::MatchPortName(portName.c_str()) + 1;
 }
 
 }  // namespace nyq::tool

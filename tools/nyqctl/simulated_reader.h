@@ -21,6 +21,8 @@ class SimulatedReader {
     platform::Platform& Platform() { return platform; }
     // The reader sends a frame of its own accord, as it does when a card is presented.
     void PresentFrame(const std::vector<uint8_t>& frame);
+    // A reader that is not ready holds CTS low.
+    void SetReady(bool ready) { emulator.SetReady(ready); }
     // What takes the firmware download over (not owned; null: download starts are refused).
     void SetDownloadMode(sim::DownloadMode* mode) { emulator.SetDownloadMode(mode); }
 

@@ -1,11 +1,28 @@
+#include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 #include "commands.h"
 #include "error_names.h"
+#include "open_diagnosis.h"
 #include "reader_connection.h"
-#include "session/reader_open.h"
 
 namespace nyq::tool {
+
+std::string Format(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) {
+        std::vsnprintf(&text[0], text.size() + 1, format, again);
+    }
+    va_end(again);
+    return text;
+}
 
 ToolContext::ToolContext() = default;
 
@@ -14,9 +31,11 @@ ToolContext::~ToolContext() {
 }
 
 void ToolContext::AddGlobalOptions(CLI::App& app) {
-    app.add_option("--port", portName, "COM port of the reader, COM1 to COM10 (COMn is /dev/ttyS{n-1})")
+    app.add_option("--port", portName,
+                   "the reader's port: COM1 to COM10 (on Linux COMn is /dev/ttyS{n-1}), or on Linux a "
+                   "device path such as /dev/ttyUSB0")
         ->capture_default_str();
-    app.add_option("--device", devicePath, "tty device to use for the port instead of /dev/ttyS{n-1}");
+    app.add_option("--device", devicePath, "the same as --port PATH (kept for older scripts)");
     app.add_option("--baud", baudRate, "baud rate")->capture_default_str()->check(CLI::PositiveNumber);
     app.add_option("--parity", parity, "parity: 0 none, 1 even, 2 odd, 3 mark, 4 space")
         ->capture_default_str()
@@ -26,32 +45,73 @@ void ToolContext::AddGlobalOptions(CLI::App& app) {
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--sim", simulated, "talk to the built-in reader emulator instead of a port");
     app.get_option("--sim")->excludes("--device");
+    app.add_flag("--json", json, "print each result as one JSON object on a line of its own");
+    app.add_flag("--trace", trace,
+                 "write every byte sent and received, with a timestamp and the frames decoded, to "
+                 "standard error");
+}
+
+void ToolContext::NameCommands(CLI::App& app) {
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+        const std::string parent = app.get_parent() != nullptr ? app.get_name() + " " : "";
+        const std::string name = parent + command->get_name();
+        command->preparse_callback([this, name](size_t) { StartCommand(name); });
+        NameCommands(*command);
+    }
+}
+
+void ToolContext::SetCommandRegistration(std::function<void(CLI::App&)> registration) {
+    commandRegistration = std::move(registration);
 }
 
 NYQHandle ToolContext::OpenReader() {
-    CloseReader();
-    const int portIndex = nyq::MatchPortName(portName.c_str());
-    if (portIndex < 0) {
-        std::fprintf(stderr, "nyqctl: %s is not a port name the library opens (COM1 to COM10)\n",
-                     portName.c_str());
+    if (connection) {
+        return connection->Handle();
+    }
+    OpenRequest request;
+    request.portName = devicePath.empty() ? portName : devicePath;
+    request.baudRate = baudRate;
+    request.parity = parity;
+    request.readTimeout = readTimeout;
+    request.simulated = simulated;
+    request.trace = trace ? stderr : nullptr;
+    const int portNumber = ComPortNumber(request.portName);
+    if (simulated && portNumber == 0) {
+        openFailed = true;
+        openFailureStatus = kExitUsage;
+        ReportProblem(kExitUsage,
+                      "--sim puts the reader emulator behind COM1 to COM10, not " + request.portName);
         return nullptr;
     }
-    if (simulated) {
-        connection = SimulatedReaderConnection(portIndex + 1);
-    } else if (!devicePath.empty()) {
-        connection = DevicePathConnection(devicePath);
-    } else {
-        connection = SystemPortConnection();
-    }
-    CNYQ* session = nyq::OpenReader(portName.c_str(), baudRate, parity, readTimeout, connection->Platform());
-    if (session == nullptr) {
-        std::fprintf(stderr, "nyqctl: cannot open %s%s%s at %d baud\n", portName.c_str(),
-                     devicePath.empty() ? "" : " on ", devicePath.c_str(), baudRate);
-        connection.reset();
+    const auto start = std::chrono::steady_clock::now();
+    auto opened = std::make_unique<ReaderConnection>(request);
+    if (opened->Handle() == nullptr) {
+        openFailed = true;
+        openFailureStatus = kExitNoPort;
+        const OpenDiagnosis why =
+            simulated ? OpenDiagnosis{"setup", request.portName,
+                                      Format("the library refused %d baud, parity %d", baudRate, parity), ""}
+                      : DiagnoseOpenFailure(request.portName, portNumber, baudRate);
+        std::fprintf(
+            stderr, "nyqctl: cannot open %s%s at %d baud: %s\n", request.portName.c_str(),
+            why.device.empty() || why.device == request.portName ? "" : (" (" + why.device + ")").c_str(),
+            baudRate, why.message.c_str());
+        if (!why.hint.empty()) {
+            std::fprintf(stderr, "nyqctl: %s\n", why.hint.c_str());
+        }
+        if (json) {
+            JsonRecord record;
+            record.Set("ok", false).Set("exit", kExitNoPort).Set("port", request.portName);
+            record.Set("device", why.device).Set("reason", why.reason).Set("message", why.message);
+            record.Set("hint", why.hint);
+            Emit(record, "");
+        }
+        emitted = true;
         return nullptr;
     }
-    reader = ToHandle(session);
-    return reader;
+    openMs = MsSince(start);
+    connection = std::move(opened);
+    return connection->Handle();
 }
 
 SimulatedReader* ToolContext::Simulator() const {
@@ -59,18 +119,81 @@ SimulatedReader* ToolContext::Simulator() const {
 }
 
 void ToolContext::CloseReader() {
-    if (reader != nullptr) {
-        NYQClose(reader);
-        reader = nullptr;
-    }
     connection.reset();
 }
 
-int ToolContext::ReportFailure(NYQHandle failedReader, const std::string& what) const {
+void ToolContext::Emit(const JsonRecord& record, const std::string& humanText) {
+    emitted = true;
+    if (!json) {
+        std::fputs(humanText.c_str(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    PrintRecord(record);
+}
+
+void ToolContext::Say(const std::string& humanText) const {
+    if (!json) {
+        std::fputs(humanText.c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void ToolContext::PrintRecord(const JsonRecord& record) {
+    JsonRecord line;
+    line.Set("command", commandName);
+    if (step > 0) {
+        line.Set("step", step);
+    }
+    line.Set("ok", true);
+    if (openMs >= 0) {
+        line.Set("open_ms", openMs);
+        openMs = -1;
+    }
+    line.Merge(record);
+    std::printf("%s\n", line.Text().c_str());
+    std::fflush(stdout);
+}
+
+int ToolContext::ReportFailure(NYQHandle failedReader, const std::string& what) {
     const int code = NYQGetLastError(failedReader);
     std::fprintf(stderr, "nyqctl: %s failed: %s (%d: %s)\n", what.c_str(), ErrorName(code).c_str(), code,
                  ErrorMeaning(code).c_str());
+    JsonRecord error;
+    error.Set("code", code).Set("name", ErrorName(code)).Set("meaning", ErrorMeaning(code));
+    JsonRecord record;
+    record.Set("ok", false).Set("exit", kExitFailed).Set("failed", what).Set("error", error);
+    Emit(record, "");
     return kExitFailed;
+}
+
+int ToolContext::ReportProblem(int status, const std::string& message) {
+    std::fprintf(stderr, "nyqctl: %s\n", message.c_str());
+    JsonRecord record;
+    record.Set("ok", false).Set("exit", status).Set("message", message);
+    Emit(record, "");
+    return status;
+}
+
+void ToolContext::StartCommand(const std::string& name) {
+    commandName = name;
+    emitted = false;
+    openFailed = false;
+}
+
+int ToolContext::FinishCommand(int status) {
+    // The open's own status stands: a command learns only that there is no reader (and one written before
+    // the statuses were told apart says 1 for that).
+    if (openFailed && (status == kExitFailed || status == kExitNoPort)) {
+        status = openFailureStatus;
+    }
+    if (json && !emitted) {
+        JsonRecord record;
+        record.Set("ok", status == kExitOk).Set("exit", status);
+        PrintRecord(record);
+    }
+    emitted = true;
+    return status;
 }
 
 }  // namespace nyq::tool

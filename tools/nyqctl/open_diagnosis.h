@@ -1,0 +1,23 @@
+// Why a port could not be opened. The library only answers an open with a handle or null; after it has
+// refused, the tool looks at the device the library would have opened (on Linux COMn is
+// /dev/ttyS{n-1}, a path names itself; on Windows \\.\COMn) and says what stands in the way.
+#pragma once
+
+#include <string>
+
+namespace nyq::tool {
+
+struct OpenDiagnosis {
+    // One word for scripts: "name", "missing", "permission", "held", "not-serial", "no-hardware",
+    // "no-modem-lines" or "setup".
+    std::string reason;
+    std::string device;   // what the system calls the port ("/dev/ttyS2", "\\.\COM3"), or empty
+    std::string message;  // what stands in the way, in one sentence
+    std::string hint;     // what to do about it, or empty
+};
+
+// `portNumber` is 1 to 10 for COM1 to COM10 and 0 for any other name. Called only after the library
+// refused to open `portName` at `baudRate`.
+OpenDiagnosis DiagnoseOpenFailure(const std::string& portName, int portNumber, int baudRate);
+
+}  // namespace nyq::tool

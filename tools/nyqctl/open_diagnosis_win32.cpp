@@ -1,0 +1,50 @@
+// The Windows reasons: the port is opened the way the library opens it, and the system's error says why
+// that fails.
+#include <string>
+
+#include "commands.h"
+#include "open_diagnosis.h"
+#include "win32_tool_api.h"
+
+namespace nyq::tool {
+
+OpenDiagnosis DiagnoseOpenFailure(const std::string& portName, int portNumber, int baudRate) {
+    using namespace win32;
+    OpenDiagnosis diagnosis;
+    if (portNumber == 0) {
+        diagnosis.reason = "name";
+        diagnosis.message = "\"" + portName + "\" names no port: the library opens COM1 to COM10";
+        diagnosis.hint = "see `nyqctl ports` for the COM ports of this machine";
+        return diagnosis;
+    }
+    diagnosis.device = "\\\\.\\COM" + std::to_string(portNumber);
+    HANDLE port = CreateFileA(diagnosis.device.c_str(), kGenericRead | kGenericWrite, 0, nullptr,
+                              kOpenExisting, 0, nullptr);
+    if (IsInvalidHandleValue(port)) {
+        const DWORD error = GetLastError();
+        if (error == kErrorFileNotFound || error == kErrorPathNotFound) {
+            diagnosis.reason = "missing";
+            diagnosis.message = "COM" + std::to_string(portNumber) + " does not exist on this system";
+            diagnosis.hint =
+                "see `nyqctl ports`; a USB-serial adapter gets its COM number from the Device Manager";
+        } else if (error == kErrorAccessDenied || error == kErrorSharingViolation) {
+            diagnosis.reason = "held";
+            diagnosis.message = "COM" + std::to_string(portNumber) + " is held by another program";
+            diagnosis.hint = "a port serves one program at a time: end the other one and try again";
+        } else {
+            diagnosis.reason = "setup";
+            diagnosis.message = Format("COM%d cannot be opened (system error %lu)", portNumber,
+                                       static_cast<unsigned long>(error));
+        }
+        return diagnosis;
+    }
+    (void)CloseHandle(port);
+    diagnosis.reason = "setup";
+    diagnosis.message = Format("COM%d opens, but it could not be set up at %d baud", portNumber, baudRate);
+    diagnosis.hint =
+        "the port refused the line settings or RTS: try another --baud or --parity (--trace "
+        "shows each step)";
+    return diagnosis;
+}
+
+}  // namespace nyq::tool

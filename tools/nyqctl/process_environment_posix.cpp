@@ -1,0 +1,15 @@
+#include <unistd.h>
+
+#include "process_environment.h"
+
+namespace nyq::tool {
+
+bool StandardErrorIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
+unsigned long ProcessNumber() {
+    return static_cast<unsigned long>(getpid());
+}
+
+}  // namespace nyq::tool

@@ -1,0 +1,31 @@
+// The Win32 functions that nyqctl calls beyond those of the library's own Windows backend (whose
+// declarations it shares), declared from their documented binary interface.
+#pragma once
+
+#include "platform/win32/win32_api.h"
+
+namespace nyq::tool::win32 {
+
+using namespace nyq::platform::win32;
+
+// GetLastError after CreateFileA.
+constexpr DWORD kErrorFileNotFound = 2;
+constexpr DWORD kErrorPathNotFound = 3;
+constexpr DWORD kErrorAccessDenied = 5;
+constexpr DWORD kErrorSharingViolation = 32;
+
+// GetStdHandle.
+constexpr DWORD kStdErrorHandle = static_cast<DWORD>(-12);
+
+extern "C" {
+DWORD __stdcall GetLastError();
+// The console's mode; fails for a handle that is no console (a file or a pipe).
+BOOL __stdcall GetConsoleMode(HANDLE console, DWORD* mode);
+HANDLE __stdcall GetStdHandle(DWORD handle);
+DWORD __stdcall GetCurrentProcessId();
+// The targets of an MS-DOS device name ("COM3" -> "\Device\Serial2"), each ended by a zero; 0 when
+// the name is not defined.
+DWORD __stdcall QueryDosDeviceA(const char* deviceName, char* targetPath, DWORD max);
+}
+
+}  // namespace nyq::tool::win32
