@@ -51,11 +51,12 @@ class ToolContext {
     void Emit(const JsonRecord& record, const std::string& humanText);
     // Human text that is no result of its own (what went before a failure); nothing with --json.
     void Say(const std::string& humanText) const;
-    // Prints "what failed: NAME (meaning)" for the session's error code and returns kExitFailed.
-    int ReportFailure(NYQHandle reader, const std::string& what);
-    // A message for a result that is no success, on standard error (and as a record with --json);
-    // returns `status`.
-    int ReportProblem(int status, const std::string& message);
+    // Prints "what failed: NAME (meaning)" for the session's error code and returns kExitFailed; the
+    // record with --json carries `details` too.
+    int ReportFailure(NYQHandle reader, const std::string& what, const JsonRecord& details = {});
+    // A message for a result that is no success, on standard error (and as a record with --json, with
+    // `details`); returns `status`.
+    int ReportProblem(int status, const std::string& message, const JsonRecord& details = {});
 
     // The frame of one command: its name is set as its parsing starts (NameCommands); Finish prints a
     // result for a command that printed none with --json and gives the command's exit status.
@@ -73,6 +74,7 @@ class ToolContext {
     int exitStatus = 0;
 
   private:
+    void NameCommands(CLI::App& app, const std::string& prefix);
     void PrintRecord(const JsonRecord& record);
 
     std::string portName = "COM1";
@@ -113,7 +115,7 @@ std::string Format(const char* format, ...)
 void AddBasicCommands(CLI::App& app, ToolContext& context);    // version, errors, status, write, read
 void AddControlCommand(CLI::App& app, ToolContext& context);   // control CODE [HEX-INPUT], reset
 void AddConfigCommand(CLI::App& app, ToolContext& context);    // config get FILE | config set FILE
-void AddFirmwareCommand(CLI::App& app, ToolContext& context);  // firmware FILE [--bin]
+void AddFirmwareCommand(CLI::App& app, ToolContext& context);  // firmware FILE [--bin] [--check]
 void AddDemoCommand(CLI::App& app, ToolContext& context);      // demo
 void AddWatchCommand(CLI::App& app, ToolContext& context);     // watch
 void AddPortsCommand(CLI::App& app, ToolContext& context);     // ports

@@ -52,11 +52,15 @@ void ToolContext::AddGlobalOptions(CLI::App& app) {
 }
 
 void ToolContext::NameCommands(CLI::App& app) {
+    NameCommands(app, "");
+}
+
+void ToolContext::NameCommands(CLI::App& app, const std::string& prefix) {
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
-        const std::string parent = app.get_parent() != nullptr ? app.get_name() + " " : "";
-        const std::string name = parent + command->get_name();
+        // The whole path: "ps2 config get" is not "config get".
+        const std::string name = prefix + command->get_name();
         command->preparse_callback([this, name](size_t) { StartCommand(name); });
-        NameCommands(*command);
+        NameCommands(*command, name + " ");
     }
 }
 
@@ -155,7 +159,7 @@ void ToolContext::PrintRecord(const JsonRecord& record) {
     std::fflush(stdout);
 }
 
-int ToolContext::ReportFailure(NYQHandle failedReader, const std::string& what) {
+int ToolContext::ReportFailure(NYQHandle failedReader, const std::string& what, const JsonRecord& details) {
     const int code = NYQGetLastError(failedReader);
     std::fprintf(stderr, "nyqctl: %s failed: %s (%d: %s)\n", what.c_str(), ErrorName(code).c_str(), code,
                  ErrorMeaning(code).c_str());
@@ -163,14 +167,16 @@ int ToolContext::ReportFailure(NYQHandle failedReader, const std::string& what) 
     error.Set("code", code).Set("name", ErrorName(code)).Set("meaning", ErrorMeaning(code));
     JsonRecord record;
     record.Set("ok", false).Set("exit", kExitFailed).Set("failed", what).Set("error", error);
+    record.Merge(details);
     Emit(record, "");
     return kExitFailed;
 }
 
-int ToolContext::ReportProblem(int status, const std::string& message) {
+int ToolContext::ReportProblem(int status, const std::string& message, const JsonRecord& details) {
     std::fprintf(stderr, "nyqctl: %s\n", message.c_str());
     JsonRecord record;
     record.Set("ok", false).Set("exit", status).Set("message", message);
+    record.Merge(details);
     Emit(record, "");
     return status;
 }
