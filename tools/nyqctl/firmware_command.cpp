@@ -7,9 +7,8 @@
 #include <string>
 
 #include "commands.h"
-#include "firmware/firmware_file_check.h"
-#include "firmware/firmware_refusal_text.h"
 #include "firmware_receiver.h"
+#include "firmware_verdict.h"
 #include "progress_bar.h"
 #include "protocol/command_table.h"
 #include "simulated_reader.h"
@@ -27,16 +26,20 @@ int FileFormat(const FirmwareOptions& options) {
     return options.binary ? NYQ_FIRMWARE_BIN : NYQ_FIRMWARE_HEX;
 }
 
-int RunCheck(const FirmwareOptions& options) {
-    const firmware::FirmwareFileCheck check =
-        firmware::CheckFirmwareFile(options.path.c_str(), FileFormat(options));
-    const std::string reason = firmware::DescribeFirmwareCheck(check);
-    if (check.Passed()) {
-        std::printf("%s: %s\n", options.path.c_str(), reason.c_str());
+int RunCheck(ToolContext& context, const FirmwareOptions& options) {
+    const int format = FileFormat(options);
+    const FirmwareVerdict verdict = TestFirmwareFile(options.path, format);
+    JsonRecord record;
+    record.Set("file", options.path).Merge(verdict.Fields(format));
+    if (verdict.passed) {
+        context.Emit(record, options.path + ": " + verdict.reason + "\n");
         return kExitOk;
     }
-    std::printf("%s: refused: %s\n", options.path.c_str(), reason.c_str());
-    return kExitFailed;
+    // A file that could not be read at all is a file error; one that was read and refused, a refusal.
+    const int status = verdict.unreadable ? kExitFileError : kExitFailed;
+    record.Set("ok", false).Set("exit", status);
+    context.Emit(record, options.path + ": refused: " + verdict.reason + "\n");
+    return status;
 }
 
 int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
@@ -65,16 +68,18 @@ int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
     }
     if (!done) {
         // A download that made no report was refused in its test of the file: the same test says why.
-        const firmware::FirmwareFileCheck check =
-            firmware::CheckFirmwareFile(options.path.c_str(), FileFormat(options));
-        if (!bar.AnyReport() && !check.Passed()) {
-            std::fprintf(stderr, "nyqctl: %s refused: %s\n", options.path.c_str(),
-                         firmware::DescribeFirmwareCheck(check).c_str());
+        const FirmwareVerdict verdict = TestFirmwareFile(options.path, FileFormat(options));
+        JsonRecord details;
+        if (!bar.AnyReport() && !verdict.passed) {
+            std::fprintf(stderr, "nyqctl: %s refused: %s\n", options.path.c_str(), verdict.reason.c_str());
+            details.Set("file", options.path).Merge(verdict.Fields(FileFormat(options)));
         }
-        return context.ReportFailure(reader, "firmware download of " + options.path);
+        return context.ReportFailure(reader, "firmware download of " + options.path, details);
     }
     JsonRecord record;
-    record.Set("file", options.path).Set("format", options.binary ? "bin" : "hex").Set("ms", MsSince(start));
+    record.Set("file", options.path)
+        .Set("format", FirmwareFormatName(FileFormat(options)))
+        .Set("ms", MsSince(start));
     std::string text = "firmware " + options.path + " sent\n";
     if (receiver) {
         record.Set("records", receiver->Records().size()).Set("bytes", receiver->Image().size());
@@ -97,7 +102,8 @@ void AddFirmwareCommand(CLI::App& app, ToolContext& context) {
         "--check", options->checkOnly,
         "only test FILE as a download would, without a reader, and say why it would be refused");
     firmware->callback([&context, options] {
-        context.exitStatus = options->checkOnly ? RunCheck(*options) : RunFirmware(context, *options);
+        context.exitStatus =
+            options->checkOnly ? RunCheck(context, *options) : RunFirmware(context, *options);
     });
 }
 
