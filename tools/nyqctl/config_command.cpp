@@ -1,46 +1,29 @@
 // config get FILE | config set FILE: the reader's 128-byte configuration word to and from a binary file.
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "commands.h"
 #include "hex_text.h"
 #include "protocol/command_table.h"
+#include "word_file.h"
 
 namespace nyq::tool {
 namespace {
-
-using Word = std::vector<uint8_t>;
-
-constexpr size_t kWordSize = protocol::kConfigWordSize;
-constexpr size_t kBytesPerLine = 16;
-
-std::string WordText(const Word& word) {
-    std::string text;
-    for (size_t offset = 0; offset < word.size(); offset += kBytesPerLine) {
-        text += Format("  %02zX: %s\n", offset, FormatHexBytes(word.data() + offset, kBytesPerLine).c_str());
-    }
-    return text;
-}
 
 int GetWord(ToolContext& context, const std::string& path) {
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
         return kExitNoPort;
     }
-    Word word(kWordSize, 0);
+    Word word(protocol::kConfigWordSize, 0);
     const auto start = std::chrono::steady_clock::now();
     if (NYQGetconfigureWordRS232(reader, word.data()) != 1) {
         return context.ReportFailure(reader, "reading the configuration word");
     }
     const double ms = MsSince(start);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(word.data()), static_cast<std::streamsize>(word.size()));
-    file.close();
-    if (!file) {
-        return context.ReportProblem(kExitFileError, "cannot write " + path);
+    const int saved = SaveWordFile(context, path, word);
+    if (saved != kExitOk) {
+        return saved;
     }
     JsonRecord record;
     record.Set("file", path).Set("data", HexDigits(word.data(), word.size())).Set("ms", ms);
@@ -49,21 +32,11 @@ int GetWord(ToolContext& context, const std::string& path) {
 }
 
 int SetWord(ToolContext& context, const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return context.ReportProblem(kExitFileError, "cannot read " + path);
+    Word word;
+    const int loaded = LoadWordFile(context, path, &word);
+    if (loaded != kExitOk) {
+        return loaded;
     }
-    // One byte more than a word is enough to tell a file that is too long.
-    Word word(kWordSize + 1, 0);
-    file.read(reinterpret_cast<char*>(word.data()), static_cast<std::streamsize>(word.size()));
-    const auto got = static_cast<size_t>(file.gcount());
-    if (got != kWordSize) {
-        return context.ReportProblem(
-            kExitUsage,
-            Format("%s holds %s%zu bytes; a configuration word is exactly %zu", path.c_str(),
-                   got > kWordSize ? "more than " : "", got > kWordSize ? kWordSize : got, kWordSize));
-    }
-    word.resize(kWordSize);
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
         return kExitNoPort;

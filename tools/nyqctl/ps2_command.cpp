@@ -1,7 +1,8 @@
 // ps2 info | ps2 config get FILE | ps2 config set FILE | ps2 firmware FILE: the reader in the PS/2
 // keyboard line, through NYQOpenPS2 and NYQControlPS2. With --sim a simulated keyboard controller with
 // a PS/2 reader behind it stands in for TVicHW32, in real time. The PS/2 functions keep no error code,
-// so a failure is reported by the command that failed alone.
+// so a failure is reported by the command that failed alone. Each command opens a channel of its own;
+// the line has no settling waits to share.
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -12,56 +13,44 @@
 #include "NYQLib.h"
 #include "commands.h"
 #include "firmware_images.h"
+#include "firmware_verdict.h"
 #include "hex_text.h"
 #include "process_environment.h"
 #include "progress_bar.h"
-#include "ps2/ps2_channel_source.h"
 #include "ps2/ps2_protocol.h"
-#include "ps2_controller.h"
+#include "ps2_connection.h"
+#include "ps2_reader.h"
 #include "word_file.h"
 
 namespace nyq::tool {
 namespace {
 
-// A PS/2 channel for one command, on the system's hardware access or, with --sim, on a simulated
-// controller that the library's seam holds for as long as the channel is open.
-class Ps2Connection {
-  public:
-    explicit Ps2Connection(bool simulated) {
-        if (simulated) {
-            controller = std::make_unique<sim::SimPs2Controller>(platform::OsPlatform().GetClock());
-            ps2::UseHardwareForNewChannels(controller.get(), nullptr);
-        }
-        handle = NYQOpenPS2();
-        if (handle == nullptr) {
-            std::fprintf(stderr, "nyqctl: NYQOpenPS2 opened no channel%s\n",
-                         simulated ? "" : " (no TVicHW32 here; --sim simulates the keyboard controller)");
-        }
+using Info = std::array<unsigned char, ps2::kInfoValueSize>;
+
+// The channel for one command; null after reporting (kExitNoPort) that none opens.
+std::unique_ptr<Ps2Connection> OpenChannel(ToolContext& context) {
+    auto connection = std::make_unique<Ps2Connection>(context.Simulated());
+    if (connection->Handle() != nullptr) {
+        return connection;
     }
-    Ps2Connection(const Ps2Connection&) = delete;
-    Ps2Connection& operator=(const Ps2Connection&) = delete;
-    ~Ps2Connection() {
-        NYQClosePS2(handle);
-        if (controller) {
-            ps2::UseHardwareForNewChannels(nullptr, nullptr);
-        }
-    }
-
-    NYQPS2Handle Handle() const { return handle; }
-    // The reader behind the simulated controller, null without --sim.
-    sim::SimPs2Reader* Reader() const { return controller ? &controller->Reader() : nullptr; }
-
-  private:
-    std::unique_ptr<sim::SimPs2Controller> controller;
-    NYQPS2Handle handle = nullptr;
-};
-
-int Failed(const char* what) {
-    std::fprintf(stderr, "nyqctl: %s failed\n", what);
-    return kExitFailed;
+    JsonRecord details;
+    details.Set("reason", "no-channel");
+    context.ReportProblem(
+        kExitNoPort,
+        context.Simulated() ? "NYQOpenPS2 opened no channel on the simulated keyboard controller"
+                            : "NYQOpenPS2 opened no channel (no TVicHW32 here; --sim simulates the keyboard "
+                              "controller)",
+        details);
+    return nullptr;
 }
 
-bool ReadInfo(const Ps2Connection& connection, std::array<unsigned char, ps2::kInfoValueSize>* info) {
+int Failed(ToolContext& context, const std::string& what, const JsonRecord& details = {}) {
+    JsonRecord record;
+    record.Set("failed", what).Merge(details);
+    return context.ReportProblem(kExitFailed, what + " failed", record);
+}
+
+bool ReadInfo(const Ps2Connection& connection, Info* info) {
     return NYQControlPS2(connection.Handle(), NYQ_PS2_READ_INFO, nullptr, info->data()) == 1;
 }
 
@@ -81,70 +70,94 @@ bool Download(const Ps2Connection& connection, const std::string& path, Progress
                          reinterpret_cast<unsigned char*>(&request), nullptr) == 1;
 }
 
-int RunInfo(bool simulated) {
-    Ps2Connection connection(simulated);
-    std::array<unsigned char, ps2::kInfoValueSize> info{};
-    if (connection.Handle() == nullptr) {
-        return kExitFailed;
+int RunInfo(ToolContext& context) {
+    const auto connection = OpenChannel(context);
+    if (!connection) {
+        return kExitNoPort;
     }
-    if (!ReadInfo(connection, &info)) {
-        return Failed("ps2 info");
+    Info info{};
+    const auto start = std::chrono::steady_clock::now();
+    if (!ReadInfo(*connection, &info)) {
+        return Failed(context, "ps2 info");
     }
-    std::printf("information value: %s\n", FormatHexBytes(info.data(), info.size()).c_str());
+    JsonRecord record;
+    record.Set("data", HexDigits(info.data(), info.size())).Set("ms", MsSince(start));
+    context.Emit(record, "information value: " + FormatHexBytes(info.data(), info.size()) + "\n");
     return kExitOk;
 }
 
-int RunConfigGet(bool simulated, const std::string& path) {
-    Ps2Connection connection(simulated);
+int RunConfigGet(ToolContext& context, const std::string& path) {
+    const auto connection = OpenChannel(context);
+    if (!connection) {
+        return kExitNoPort;
+    }
     Word word;
-    if (connection.Handle() == nullptr) {
-        return kExitFailed;
+    const auto start = std::chrono::steady_clock::now();
+    if (!ReadWord(*connection, &word)) {
+        return Failed(context, "ps2 config get");
     }
-    if (!ReadWord(connection, &word)) {
-        return Failed("ps2 config get");
+    const double ms = MsSince(start);
+    const int saved = SaveWordFile(context, path, word);
+    if (saved != kExitOk) {
+        return saved;
     }
-    if (!SaveWordFile(path, word)) {
-        return kExitFailed;
-    }
-    std::printf("configuration word read over PS/2 into %s:\n", path.c_str());
-    PrintWord(word);
+    JsonRecord record;
+    record.Set("file", path).Set("data", HexDigits(word.data(), word.size())).Set("ms", ms);
+    context.Emit(record, "configuration word read over PS/2 into " + path + ":\n" + WordText(word));
     return kExitOk;
 }
 
-int RunConfigSet(bool simulated, const std::string& path) {
+int RunConfigSet(ToolContext& context, const std::string& path) {
     Word word;
-    const int loaded = LoadWordFile(path, &word);
+    const int loaded = LoadWordFile(context, path, &word);
     if (loaded != kExitOk) {
         return loaded;
     }
-    Ps2Connection connection(simulated);
-    if (connection.Handle() == nullptr) {
-        return kExitFailed;
+    const auto connection = OpenChannel(context);
+    if (!connection) {
+        return kExitNoPort;
     }
-    if (!WriteWord(connection, word)) {
-        return Failed("ps2 config set");
+    const auto start = std::chrono::steady_clock::now();
+    if (!WriteWord(*connection, word)) {
+        return Failed(context, "ps2 config set");
     }
-    std::printf("configuration word from %s written over PS/2:\n", path.c_str());
-    PrintWord(word);
+    JsonRecord record;
+    record.Set("file", path).Set("data", HexDigits(word.data(), word.size())).Set("ms", MsSince(start));
+    context.Emit(record, "configuration word from " + path + " written over PS/2:\n" + WordText(word));
     return kExitOk;
 }
 
-int RunFirmware(bool simulated, const std::string& path) {
-    Ps2Connection connection(simulated);
-    if (connection.Handle() == nullptr) {
-        return kExitFailed;
+int RunFirmware(ToolContext& context, const std::string& path) {
+    const auto connection = OpenChannel(context);
+    if (!connection) {
+        return kExitNoPort;
     }
     ProgressBar bar;
-    const bool done = Download(connection, path, &ProgressBar::OnReport, bar.Param());
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = Download(*connection, path, &ProgressBar::OnReport, bar.Param());
     bar.Finish();
     if (!done) {
-        return Failed(("ps2 firmware download of " + path).c_str());
+        // The PS/2 download reports its start before it tests the file, so a refused file cannot be told
+        // by the reports: the same test as the library's says whether the file was the cause.
+        const FirmwareVerdict verdict = TestFirmwareFile(path, NYQ_FIRMWARE_BIN);
+        JsonRecord details;
+        details.Set("file", path);
+        if (!verdict.passed) {
+            std::fprintf(stderr, "nyqctl: %s refused: %s\n", path.c_str(), verdict.reason.c_str());
+            details.Merge(verdict.Fields(NYQ_FIRMWARE_BIN));
+        }
+        return Failed(context, "ps2 firmware download of " + path, details);
     }
-    std::printf("firmware %s sent over PS/2\n", path.c_str());
-    if (connection.Reader() != nullptr) {
-        std::printf("the simulated reader took %zu records, %zu bytes\n",
-                    connection.Reader()->RecordsTaken().size(), connection.Reader()->ImageTaken().size());
+    JsonRecord record;
+    record.Set("file", path).Set("format", FirmwareFormatName(NYQ_FIRMWARE_BIN)).Set("ms", MsSince(start));
+    std::string text = "firmware " + path + " sent over PS/2\n";
+    if (const sim::SimPs2Reader* reader = connection->Reader()) {
+        const size_t records = reader->RecordsTaken().size();
+        const size_t bytes = reader->ImageTaken().size();
+        record.Set("records", records).Set("bytes", bytes);
+        text += Format("the simulated reader took %zu records, %zu bytes\n", records, bytes);
     }
+    context.Emit(record, text);
     return kExitOk;
 }
 
@@ -167,7 +180,7 @@ bool ShowDemoDownload(ToolContext& context, const Ps2Connection& connection) {
     std::vector<uint8_t> image;
     const std::string path = WriteDemoImage(&image);
     if (path.empty()) {
-        context.Say(Format("PS/2 firmware: cannot write the image\n"));
+        context.Say("PS/2 firmware: cannot write the image\n");
         return false;
     }
     int last = -1;
@@ -178,6 +191,20 @@ bool ShowDemoDownload(ToolContext& context, const Ps2Connection& connection) {
     context.Say(Format("PS/2 firmware: %s, progress ending at %d%%, %s\n", done ? "downloaded" : "FAILED",
                        last, same ? "received exactly as in the file" : "RECEIVED DIFFERENTLY"));
     return same;
+}
+
+// config get FILE | config set FILE under `parent`.
+void AddWordCommands(CLI::App* parent, ToolContext& context) {
+    auto* config = parent->add_subcommand("config", "read or write the configuration word over PS/2");
+    config->require_subcommand(1);
+    auto getPath = std::make_shared<std::string>();
+    auto* get = config->add_subcommand("get", "read the word into FILE (128 bytes, binary)");
+    get->add_option("FILE", *getPath, "file that receives the word")->required();
+    get->callback([&context, getPath] { context.exitStatus = RunConfigGet(context, *getPath); });
+    auto setPath = std::make_shared<std::string>();
+    auto* set = config->add_subcommand("set", "write the word from FILE (exactly 128 bytes, binary)");
+    set->add_option("FILE", *setPath, "file that holds the word")->required();
+    set->callback([&context, setPath] { context.exitStatus = RunConfigSet(context, *setPath); });
 }
 
 }  // namespace
@@ -191,17 +218,17 @@ bool ShowPs2Channel(ToolContext& context) {
         return true;
     }
     Ps2Connection connection(true);
-    std::array<unsigned char, ps2::kInfoValueSize> info{};
+    Info info{};
     Word word;
     if (connection.Handle() == nullptr || !ReadInfo(connection, &info) || !ReadWord(connection, &word)) {
-        context.Say(Format("PS/2: the simulated reader did not answer\n"));
+        context.Say("PS/2: the simulated reader did not answer\n");
         return false;
     }
-    context.Say(Format("PS/2 information value: %s\n", FormatHexBytes(info.data(), info.size()).c_str()));
+    context.Say("PS/2 information value: " + FormatHexBytes(info.data(), info.size()) + "\n");
     word[0] = static_cast<unsigned char>(word[0] ^ 0x5A);
     Word readBack;
     if (!WriteWord(connection, word) || !ReadWord(connection, &readBack)) {
-        context.Say(Format("PS/2: the configuration word could not be written and read back\n"));
+        context.Say("PS/2: the configuration word could not be written and read back\n");
         return false;
     }
     context.Say(Format("PS/2 configuration word written and read back: %s ... %s\n",
@@ -214,26 +241,15 @@ void AddPs2Command(CLI::App& app, ToolContext& context) {
     auto* ps2 = app.add_subcommand("ps2", "the reader in the PS/2 keyboard line (NYQControlPS2)");
     ps2->require_subcommand(1);
     ps2->add_subcommand("info", "read the reader's 4-byte information value")->callback([&context] {
-        context.exitStatus = RunInfo(context.Simulated());
+        context.exitStatus = RunInfo(context);
     });
-
-    auto* config = ps2->add_subcommand("config", "read or write the configuration word over PS/2");
-    config->require_subcommand(1);
-    auto getPath = std::make_shared<std::string>();
-    auto* get = config->add_subcommand("get", "read the word into FILE (128 bytes, binary)");
-    get->add_option("FILE", *getPath, "file that receives the word")->required();
-    get->callback([&context, getPath] { context.exitStatus = RunConfigGet(context.Simulated(), *getPath); });
-    auto setPath = std::make_shared<std::string>();
-    auto* set = config->add_subcommand("set", "write the word from FILE (exactly 128 bytes, binary)");
-    set->add_option("FILE", *setPath, "file that holds the word")->required();
-    set->callback([&context, setPath] { context.exitStatus = RunConfigSet(context.Simulated(), *setPath); });
-
+    AddWordCommands(ps2, context);
     auto firmwarePath = std::make_shared<std::string>();
     auto* firmware =
         ps2->add_subcommand("firmware", "download a binary image file into the reader over PS/2");
     firmware->add_option("FILE", *firmwarePath, "binary image file")->required();
     firmware->callback(
-        [&context, firmwarePath] { context.exitStatus = RunFirmware(context.Simulated(), *firmwarePath); });
+        [&context, firmwarePath] { context.exitStatus = RunFirmware(context, *firmwarePath); });
 }
 
 }  // namespace nyq::tool

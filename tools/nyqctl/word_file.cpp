@@ -1,6 +1,5 @@
 #include "word_file.h"
 
-#include <cstdio>
 #include <fstream>
 
 #include "commands.h"
@@ -15,38 +14,38 @@ constexpr size_t kBytesPerLine = 16;
 
 }  // namespace
 
-void PrintWord(const Word& word) {
+std::string WordText(const Word& word) {
+    std::string text;
     for (size_t offset = 0; offset < word.size(); offset += kBytesPerLine) {
-        std::printf("  %02zX: %s\n", offset, FormatHexBytes(word.data() + offset, kBytesPerLine).c_str());
+        text += Format("  %02zX: %s\n", offset, FormatHexBytes(word.data() + offset, kBytesPerLine).c_str());
     }
+    return text;
 }
 
-bool SaveWordFile(const std::string& path, const Word& word) {
+int SaveWordFile(ToolContext& context, const std::string& path, const Word& word) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(word.data()), static_cast<std::streamsize>(word.size()));
     file.close();
     if (!file) {
-        std::fprintf(stderr, "nyqctl: cannot write %s\n", path.c_str());
-        return false;
+        return context.ReportProblem(kExitFileError, "cannot write " + path);
     }
-    return true;
+    return kExitOk;
 }
 
-int LoadWordFile(const std::string& path, Word* word) {
+int LoadWordFile(ToolContext& context, const std::string& path, Word* word) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        std::fprintf(stderr, "nyqctl: cannot read %s\n", path.c_str());
-        return kExitUsage;
+        return context.ReportProblem(kExitFileError, "cannot read " + path);
     }
     // One byte more than a word is enough to tell a file that is too long.
     word->assign(kWordSize + 1, 0);
     file.read(reinterpret_cast<char*>(word->data()), static_cast<std::streamsize>(word->size()));
     const auto got = static_cast<size_t>(file.gcount());
     if (got != kWordSize) {
-        std::fprintf(stderr, "nyqctl: %s holds %s%zu bytes; a configuration word is exactly %zu\n",
-                     path.c_str(), got > kWordSize ? "more than " : "", got > kWordSize ? kWordSize : got,
-                     kWordSize);
-        return kExitUsage;
+        return context.ReportProblem(
+            kExitUsage,
+            Format("%s holds %s%zu bytes; a configuration word is exactly %zu", path.c_str(),
+                   got > kWordSize ? "more than " : "", got > kWordSize ? kWordSize : got, kWordSize));
     }
     word->resize(kWordSize);
     return kExitOk;

@@ -8,13 +8,16 @@
 
 namespace nyq::tool {
 
+class ToolContext;
+
 using Word = std::vector<uint8_t>;
 
-// Prints the word 16 bytes a line.
-void PrintWord(const Word& word);
-// Writes the word to `path`; false after saying why.
-bool SaveWordFile(const std::string& path, const Word& word);
-// Reads exactly one word from `path` into `word`: kExitOk, or kExitUsage after saying why.
-int LoadWordFile(const std::string& path, Word* word);
+// The word 16 bytes a line, as the human output shows it.
+std::string WordText(const Word& word);
+// Writes the word to `path`: kExitOk, or kExitFileError after reporting why.
+int SaveWordFile(ToolContext& context, const std::string& path, const Word& word);
+// Reads exactly one word from `path` into `word`: kExitOk, kExitFileError for a file that cannot be
+// read, or kExitUsage for one of another size, after reporting why.
+int LoadWordFile(ToolContext& context, const std::string& path, Word* word);
 
 }  // namespace nyq::tool
