@@ -15,6 +15,7 @@
 
 namespace nyq::tool {
 
+class Ps2Connection;
 class ReaderConnection;
 class SimulatedReader;
 
@@ -39,6 +40,11 @@ class ToolContext {
 
     // The open reader; opens it when none is open yet. Null after printing why it cannot be opened.
     NYQHandle OpenReader();
+    // The open PS/2 channel (on the simulated controller with --sim); opens it when none is open yet
+    // and keeps it as the reader is kept, so that the steps of a run talk to one reader. Null after
+    // reporting that none opens.
+    Ps2Connection* OpenPs2Channel();
+    // Closes the reader and the PS/2 channel.
     void CloseReader();
     bool Simulated() const { return simulated; }
     // The emulated reader behind the open port with --sim, else null.
@@ -86,6 +92,7 @@ class ToolContext {
     bool json = false;
     bool trace = false;
     std::unique_ptr<ReaderConnection> connection;
+    std::unique_ptr<Ps2Connection> ps2Connection;
     std::function<void(CLI::App&)> commandRegistration;
 
     std::string commandName;

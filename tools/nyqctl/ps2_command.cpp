@@ -1,8 +1,8 @@
 // ps2 info | ps2 config get FILE | ps2 config set FILE | ps2 firmware FILE: the reader in the PS/2
 // keyboard line, through NYQOpenPS2 and NYQControlPS2. With --sim a simulated keyboard controller with
 // a PS/2 reader behind it stands in for TVicHW32, in real time. The PS/2 functions keep no error code,
-// so a failure is reported by the command that failed alone. Each command opens a channel of its own;
-// the line has no settling waits to share.
+// so a failure is reported by the command that failed alone. The channel stays open for the steps of a
+// run, as the reader does.
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -26,23 +26,6 @@ namespace nyq::tool {
 namespace {
 
 using Info = std::array<unsigned char, ps2::kInfoValueSize>;
-
-// The channel for one command; null after reporting (kExitNoPort) that none opens.
-std::unique_ptr<Ps2Connection> OpenChannel(ToolContext& context) {
-    auto connection = std::make_unique<Ps2Connection>(context.Simulated());
-    if (connection->Handle() != nullptr) {
-        return connection;
-    }
-    JsonRecord details;
-    details.Set("reason", "no-channel");
-    context.ReportProblem(
-        kExitNoPort,
-        context.Simulated() ? "NYQOpenPS2 opened no channel on the simulated keyboard controller"
-                            : "NYQOpenPS2 opened no channel (no TVicHW32 here; --sim simulates the keyboard "
-                              "controller)",
-        details);
-    return nullptr;
-}
 
 int Failed(ToolContext& context, const std::string& what, const JsonRecord& details = {}) {
     JsonRecord record;
@@ -71,8 +54,8 @@ bool Download(const Ps2Connection& connection, const std::string& path, Progress
 }
 
 int RunInfo(ToolContext& context) {
-    const auto connection = OpenChannel(context);
-    if (!connection) {
+    const Ps2Connection* connection = context.OpenPs2Channel();
+    if (connection == nullptr) {
         return kExitNoPort;
     }
     Info info{};
@@ -87,8 +70,8 @@ int RunInfo(ToolContext& context) {
 }
 
 int RunConfigGet(ToolContext& context, const std::string& path) {
-    const auto connection = OpenChannel(context);
-    if (!connection) {
+    const Ps2Connection* connection = context.OpenPs2Channel();
+    if (connection == nullptr) {
         return kExitNoPort;
     }
     Word word;
@@ -113,8 +96,8 @@ int RunConfigSet(ToolContext& context, const std::string& path) {
     if (loaded != kExitOk) {
         return loaded;
     }
-    const auto connection = OpenChannel(context);
-    if (!connection) {
+    const Ps2Connection* connection = context.OpenPs2Channel();
+    if (connection == nullptr) {
         return kExitNoPort;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -128,8 +111,8 @@ int RunConfigSet(ToolContext& context, const std::string& path) {
 }
 
 int RunFirmware(ToolContext& context, const std::string& path) {
-    const auto connection = OpenChannel(context);
-    if (!connection) {
+    const Ps2Connection* connection = context.OpenPs2Channel();
+    if (connection == nullptr) {
         return kExitNoPort;
     }
     ProgressBar bar;

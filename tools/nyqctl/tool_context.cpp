@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "error_names.h"
 #include "open_diagnosis.h"
+#include "ps2_connection.h"
 #include "reader_connection.h"
 
 namespace nyq::tool {
@@ -122,8 +123,28 @@ SimulatedReader* ToolContext::Simulator() const {
     return connection ? connection->Simulator() : nullptr;
 }
 
+Ps2Connection* ToolContext::OpenPs2Channel() {
+    if (ps2Connection) {
+        return ps2Connection.get();
+    }
+    auto opened = std::make_unique<Ps2Connection>(simulated);
+    if (opened->Handle() == nullptr) {
+        JsonRecord details;
+        details.Set("reason", "no-channel");
+        ReportProblem(kExitNoPort,
+                      simulated ? "NYQOpenPS2 opened no channel on the simulated keyboard controller"
+                                : "NYQOpenPS2 opened no channel (no TVicHW32 here; --sim simulates the "
+                                  "keyboard controller)",
+                      details);
+        return nullptr;
+    }
+    ps2Connection = std::move(opened);
+    return ps2Connection.get();
+}
+
 void ToolContext::CloseReader() {
     connection.reset();
+    ps2Connection.reset();
 }
 
 void ToolContext::Emit(const JsonRecord& record, const std::string& humanText) {
