@@ -14,6 +14,10 @@ FirmwareVerdict TestFirmwareFile(const std::string& path, int fileFormat) {
     verdict.unreadable = check.fault == firmware::FirmwareFault::kNotFound ||
                          check.fault == firmware::FirmwareFault::kCannotOpen ||
                          check.fault == firmware::FirmwareFault::kReadFailed;
+    verdict.fileRefused = verdict.unreadable || check.fault == firmware::FirmwareFault::kNotRegularFile ||
+                          check.fault == firmware::FirmwareFault::kTooLarge ||
+                          check.fault == firmware::FirmwareFault::kNoMemory ||
+                          check.fault == firmware::FirmwareFault::kImageTooSmall;
     verdict.records = verdict.passed ? check.RecordCount() : 0;
     verdict.reason = firmware::DescribeFirmwareCheck(check);
     return verdict;

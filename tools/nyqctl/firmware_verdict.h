@@ -15,6 +15,9 @@ struct FirmwareVerdict {
     // The file itself could not be read (missing, access denied, a failed read), as opposed to a file
     // that was read and refused.
     bool unreadable = false;
+    // Refused as a file, before any record was looked at: unreadable, no regular file, too large or
+    // (as an image) too small.
+    bool fileRefused = false;
     size_t records = 0;  // the records a download sends, for a file that passed
     std::string reason;  // one sentence: what the file holds, or why it is refused
 

@@ -120,12 +120,13 @@ int RunFirmware(ToolContext& context, const std::string& path) {
     const bool done = Download(*connection, path, &ProgressBar::OnReport, bar.Param());
     bar.Finish();
     if (!done) {
-        // The PS/2 download reports its start before it tests the file, so a refused file cannot be told
-        // by the reports: the same test as the library's says whether the file was the cause.
+        // The PS/2 download reads the image whole and then sends its records as they stand, testing
+        // only their lengths on the way: the file test names the cause when the file itself was
+        // refused, before any record; after that the reader's refusal is as likely.
         const FirmwareVerdict verdict = TestFirmwareFile(path, NYQ_FIRMWARE_BIN);
         JsonRecord details;
         details.Set("file", path);
-        if (!verdict.passed) {
+        if (verdict.fileRefused) {
             std::fprintf(stderr, "nyqctl: %s refused: %s\n", path.c_str(), verdict.reason.c_str());
             details.Merge(verdict.Fields(NYQ_FIRMWARE_BIN));
         }
