@@ -35,11 +35,13 @@ class NyqctlJson : public ::testing::TestWithParam<JsonCase> {
     static void SetUpTestSuite() {
         // A firmware file and a configuration word for the commands that take one.
         RunTool(kMkFirmwarePath, {"hex", FirmwarePath(), "--records", "20"});
+        RunTool(kMkFirmwarePath, {"bin", ImagePath(), "--records", "6", "--length", "16"});
         std::ofstream word(WordPath(), std::ios::binary);
         word << std::string(128, '\x5A');
     }
     static std::string FirmwarePath() { return TemporaryPath("json-firmware.hex"); }
     static std::string WordPath() { return TemporaryPath("json-word.bin"); }
+    static std::string ImagePath() { return TemporaryPath("json-image.bin"); }
 };
 
 TEST_P(NyqctlJson, EveryLineIsOneObjectOfTheCommand) {
@@ -48,6 +50,7 @@ TEST_P(NyqctlJson, EveryLineIsOneObjectOfTheCommand) {
     for (const std::string& argument : c.arguments) {
         arguments.push_back(argument == "WORD"       ? WordPath()
                             : argument == "FIRMWARE" ? FirmwarePath()
+                            : argument == "IMAGE"    ? ImagePath()
                                                      : argument);
     }
     const ToolRun run = RunTool(kNyqctlPath, arguments, c.input);
@@ -85,6 +88,36 @@ const JsonCase kJsonCases[] = {
     {"config_get", {"--sim", "config", "get", "WORD"}, "", 0, "config get", true, "data"},
     {"config_set", {"--sim", "config", "set", "WORD"}, "", 0, "config set", true, "data"},
     {"firmware", {"--sim", "firmware", "FIRMWARE"}, "", 0, "firmware", true, "records"},
+    {"firmware_refused", {"--sim", "firmware", "IMAGE"}, "", 1, "firmware", false, "reason"},
+    {"firmware_check", {"firmware", "--check", "FIRMWARE"}, "", 0, "firmware", true, "records"},
+    {"firmware_check_refused",
+     {"firmware", "--check", "FIRMWARE", "--bin"},
+     "",
+     1,
+     "firmware",
+     false,
+     "reason"},
+    {"firmware_check_unreadable",
+     {"firmware", "--check", "/nonexistent/firmware.hex"},
+     "",
+     4,
+     "firmware",
+     false,
+     "reason"},
+    {"ps2_info", {"--sim", "ps2", "info"}, "", 0, "ps2 info", true, "data"},
+    {"ps2_config_get", {"--sim", "ps2", "config", "get", "WORD"}, "", 0, "ps2 config get", true, "data"},
+    {"ps2_config_set", {"--sim", "ps2", "config", "set", "WORD"}, "", 0, "ps2 config set", true, "data"},
+    {"ps2_config_file_error",
+     {"--sim", "ps2", "config", "set", "/nonexistent/word.bin"},
+     "",
+     4,
+     "ps2 config set",
+     false,
+     "message"},
+    {"ps2_firmware", {"--sim", "ps2", "firmware", "IMAGE"}, "", 0, "ps2 firmware", true, "records"},
+    {"ps2_firmware_refused", {"--sim", "ps2", "firmware", "/"}, "", 1, "ps2 firmware", false, "reason"},
+    {"ps2_without_channel", {"ps2", "info"}, "", 3, "ps2 info", false, "reason"},
+    {"ps2_in_a_run", {"--sim", "run", "ps2 info", "status"}, "", 0, "run", true, "steps"},
     {"demo", {"--sim", "demo"}, "", 0, "demo", true, "emulator"},
     {"watch", {"--sim", "watch", "--seconds", "1"}, "", 0, "watch", true, "ended"},
     {"run", {"--sim", "run", "control 0", "status"}, "", 0, "run", true, "steps"},
