@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "json_records.h"
 #include "nyqctl_paths.h"
 #include "tool_process.h"
 
@@ -16,14 +17,6 @@ namespace nyq::testing {
 namespace {
 
 using nlohmann::json;
-
-std::vector<json> Records(const ToolRun& run) {
-    std::vector<json> records;
-    for (const std::string& line : run.outputLines) {
-        records.push_back(json::parse(line));
-    }
-    return records;
-}
 
 std::string FileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -53,7 +46,7 @@ TEST(NyqctlPs2, StepsOfARunShareOneChannel) {
     const ToolRun run = RunTool(kNyqctlPath, {"--sim", "--json", "run", "ps2 info",
                                               "ps2 config set " + written, "ps2 config get " + readBack});
     ASSERT_EQ(run.exitStatus, 0) << run.errorText;
-    const std::vector<json> records = Records(run);
+    const std::vector<json> records = JsonRecords(run);
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0]["command"], "ps2 info");
     EXPECT_EQ(records[0]["data"], "0123ABCD");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "json_records.h"
 #include "nyqctl_paths.h"
 #include "tool_process.h"
 
@@ -14,14 +15,6 @@ namespace nyq::testing {
 namespace {
 
 using nlohmann::json;
-
-std::vector<json> Records(const ToolRun& run) {
-    std::vector<json> records;
-    for (const std::string& line : run.outputLines) {
-        records.push_back(json::parse(line));
-    }
-    return records;
-}
 
 TEST(NyqctlRun, PaysTheSettlingWaitsOnce) {
     const auto start = std::chrono::steady_clock::now();
@@ -32,7 +25,7 @@ TEST(NyqctlRun, PaysTheSettlingWaitsOnce) {
     // One open and one close wait 3 s together; a second open would add 3 s more.
     EXPECT_GE(seconds, 2.9);
     EXPECT_LT(seconds, 5.9);
-    const std::vector<json> records = Records(run);
+    const std::vector<json> records = JsonRecords(run);
     ASSERT_EQ(records.size(), 6u);
     int opens = 0;
     for (size_t i = 0; i < 5; ++i) {
@@ -67,7 +60,7 @@ TEST_P(NyqctlRunStops, AtTheFirstFailureUnlessToldToGoOn) {
     }
     const ToolRun run = RunTool(kNyqctlPath, arguments);
     EXPECT_EQ(run.exitStatus, 1);
-    const std::vector<json> records = Records(run);
+    const std::vector<json> records = JsonRecords(run);
     ASSERT_EQ(records.size(), c.stepsRun + 1);
     EXPECT_EQ(records[1]["error"]["name"], "NYQ_ERR_BAD_PARAM");
     EXPECT_EQ(records.back()["failed"], 1);
@@ -89,7 +82,7 @@ TEST(NyqctlScript, ReadsItsStepsFromAFileWithQuotesAndComments) {
     }
     const ToolRun run = RunTool(kNyqctlPath, {"--sim", "--json", "script", path});
     ASSERT_EQ(run.exitStatus, 0) << run.errorText;
-    const std::vector<json> records = Records(run);
+    const std::vector<json> records = JsonRecords(run);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0]["data"], "0002AABB");
     EXPECT_EQ(records[1]["command"], "version");
