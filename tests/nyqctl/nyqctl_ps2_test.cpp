@@ -107,5 +107,24 @@ TEST(NyqctlPs2, NoChannelIsThePortStatus) {
     EXPECT_NE(run.errorText.find("--sim"), std::string::npos) << run.errorText;
 }
 
+TEST(NyqctlPs2, TraceShowsWhatCrossesTheControllerAndLeavesTheResultAlone) {
+    const ToolRun plain = RunTool(kNyqctlPath, {"--sim", "ps2", "info"});
+    const ToolRun traced = RunTool(kNyqctlPath, {"--sim", "--trace", "ps2", "info"});
+    ASSERT_EQ(traced.exitStatus, 0) << traced.errorText;
+    EXPECT_EQ(traced.outputLines, plain.outputLines);
+    const std::string& trace = traced.errorText;
+    const size_t hooked = trace.find("ps2 keyboard hooked");
+    const size_t written = trace.find("ps2 port 60h write: ");
+    const size_t unhooked = trace.find("ps2 keyboard unhooked");
+    ASSERT_NE(hooked, std::string::npos) << trace;
+    ASSERT_NE(written, std::string::npos) << trace;
+    ASSERT_NE(unhooked, std::string::npos) << trace;
+    EXPECT_LT(hooked, written);
+    EXPECT_LT(written, unhooked);
+    // The status port is read many times a byte; only its changes are written.
+    EXPECT_NE(trace.find("ps2 port 64h: input buffer full"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("ps2 port 64h read"), std::string::npos) << trace;
+}
+
 }  // namespace
 }  // namespace nyq::testing

@@ -18,6 +18,7 @@ namespace nyq::tool {
 class Ps2Connection;
 class ReaderConnection;
 class SimulatedReader;
+class TraceLog;
 
 // The global options, the reader that commands work on, and their output. A command opens the reader
 // when it needs one; the reader stays open until the command (or, with run and script, the last step)
@@ -46,6 +47,8 @@ class ToolContext {
     Ps2Connection* OpenPs2Channel();
     // Closes the reader and the PS/2 channel.
     void CloseReader();
+    // Where --trace writes, shared by the port and the PS/2 line; null without --trace.
+    TraceLog* Trace();
     bool Simulated() const { return simulated; }
     // The emulated reader behind the open port with --sim, else null.
     SimulatedReader* Simulator() const;
@@ -91,6 +94,8 @@ class ToolContext {
     bool simulated = false;
     bool json = false;
     bool trace = false;
+    // Before the connections, which write to it until they are gone.
+    std::unique_ptr<TraceLog> traceLog;
     std::unique_ptr<ReaderConnection> connection;
     std::unique_ptr<Ps2Connection> ps2Connection;
     std::function<void(CLI::App&)> commandRegistration;

@@ -201,7 +201,7 @@ bool ShowPs2Channel(ToolContext& context) {
         NYQClosePS2(handle);
         return true;
     }
-    Ps2Connection connection(true);
+    Ps2Connection connection(true, context.Trace());
     Info info{};
     Word word;
     if (connection.Handle() == nullptr || !ReadInfo(connection, &info) || !ReadWord(connection, &word)) {

@@ -17,7 +17,7 @@ ReaderConnection::ReaderConnection(const OpenRequest& request) {
         below = &simulator->Platform();
     }
     if (request.trace != nullptr) {
-        tracer = std::make_unique<TracePlatform>(*below, request.trace);
+        tracer = std::make_unique<TracePlatform>(*below, *request.trace);
         below = tracer.get();
     }
     CNYQ* session = nyq::OpenReader(request.portName.c_str(), request.baudRate, request.parity,

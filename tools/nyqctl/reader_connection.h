@@ -13,6 +13,7 @@
 namespace nyq::tool {
 
 class SimulatedReader;
+class TraceLog;
 class TracePlatform;
 
 struct OpenRequest {
@@ -20,8 +21,8 @@ struct OpenRequest {
     int baudRate = 9600;
     int parity = NYQ_PARITY_NONE;
     int readTimeout = 1000;
-    bool simulated = false;      // the reader emulator behind COMn, in real time
-    std::FILE* trace = nullptr;  // where every byte on the port is written, or null
+    bool simulated = false;     // the reader emulator behind COMn, in real time
+    TraceLog* trace = nullptr;  // where every byte on the port is written, or null
 };
 
 // A reader as the request asks for it; destroying the connection closes the session (NYQClose) before

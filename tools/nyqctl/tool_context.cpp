@@ -7,6 +7,7 @@
 #include "open_diagnosis.h"
 #include "ps2_connection.h"
 #include "reader_connection.h"
+#include "trace_log.h"
 
 namespace nyq::tool {
 
@@ -79,7 +80,7 @@ NYQHandle ToolContext::OpenReader() {
     request.parity = parity;
     request.readTimeout = readTimeout;
     request.simulated = simulated;
-    request.trace = trace ? stderr : nullptr;
+    request.trace = Trace();
     const int portNumber = ComPortNumber(request.portName);
     if (simulated && portNumber == 0) {
         openFailed = true;
@@ -127,7 +128,7 @@ Ps2Connection* ToolContext::OpenPs2Channel() {
     if (ps2Connection) {
         return ps2Connection.get();
     }
-    auto opened = std::make_unique<Ps2Connection>(simulated);
+    auto opened = std::make_unique<Ps2Connection>(simulated, Trace());
     if (opened->Handle() == nullptr) {
         JsonRecord details;
         details.Set("reason", "no-channel");
@@ -140,6 +141,13 @@ Ps2Connection* ToolContext::OpenPs2Channel() {
     }
     ps2Connection = std::move(opened);
     return ps2Connection.get();
+}
+
+TraceLog* ToolContext::Trace() {
+    if (trace && !traceLog) {
+        traceLog = std::make_unique<TraceLog>(stderr);
+    }
+    return traceLog.get();
 }
 
 void ToolContext::CloseReader() {

@@ -170,7 +170,7 @@ std::string DescribeFrame(const unsigned char* bytes, size_t length, bool fromHo
     return text;
 }
 
-TracePlatform::TracePlatform(platform::Platform& below, std::FILE* out) : below(below), out(out) {}
+TracePlatform::TracePlatform(platform::Platform& below, TraceLog& log) : below(below), log(log) {}
 
 std::unique_ptr<platform::SerialDevice> TracePlatform::OpenSerial(int portNumber) {
     return Traced(below.OpenSerial(portNumber), "COM" + std::to_string(portNumber));
@@ -188,12 +188,6 @@ std::unique_ptr<platform::SerialDevice> TracePlatform::Traced(std::unique_ptr<pl
     }
     Line("open " + name);
     return std::make_unique<TracedDevice>(std::move(device), *this, name);
-}
-
-void TracePlatform::Line(const std::string& what) {
-    std::lock_guard<std::mutex> lock(outMutex);
-    std::fprintf(out, "trace +%10.3f ms  %s\n", MsSince(start), what.c_str());
-    std::fflush(out);
 }
 
 }  // namespace nyq::tool

@@ -4,20 +4,18 @@
 // itself prints nothing.
 #pragma once
 
-#include <chrono>
-#include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/platform.h"
+#include "trace_log.h"
 
 namespace nyq::tool {
 
 class TracePlatform final : public platform::Platform {
   public:
-    // `below` must outlive this platform; `out` stays open while it is used.
-    TracePlatform(platform::Platform& below, std::FILE* out);
+    // `below` and `log` must outlive this platform.
+    TracePlatform(platform::Platform& below, TraceLog& log);
 
     std::unique_ptr<platform::SerialDevice> OpenSerial(int portNumber) override;
     bool IsDevicePath(const char* portName) override { return below.IsDevicePath(portName); }
@@ -29,17 +27,14 @@ class TracePlatform final : public platform::Platform {
     uint64_t CurrentThreadId() override { return below.CurrentThreadId(); }
     platform::Clock& GetClock() override { return below.GetClock(); }
 
-    // One line of the trace: "+   12.345 ms  what".
-    void Line(const std::string& what);
+    void Line(const std::string& what) { log.Line(what); }
 
   private:
     std::unique_ptr<platform::SerialDevice> Traced(std::unique_ptr<platform::SerialDevice> device,
                                                    const std::string& name);
 
     platform::Platform& below;
-    std::FILE* out;
-    std::mutex outMutex;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    TraceLog& log;
 };
 
 // What a run of bytes that starts with STX says as a frame: a command frame (host to reader:
