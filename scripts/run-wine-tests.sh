@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the two Windows test programs of one cross build under Wine: nyq_wine_tests, which loads
 # NYQLib.dll like a host, and nyq_win32_platform_checks, which checks the Win32 backend beneath it; then
-# the build's nyqctl.exe and nyq-mkfirmware.exe against nyqctl's built-in reader emulator.
+# the build's nyqctl.exe and nyq-mkfirmware.exe against nyqctl's built-in reader emulator and simulated
+# keyboard controller, and nyqctl.exe's PS/2 commands through the stand-in TVicHW32.dll beside it.
 # Both run against COM3, mapped to a pseudo-terminal whose far end answers every byte (nyq_pty_peer,
 # tests/windows/pty_peer.cpp); a pty has no modem lines, so those passes run under nyq_modem_lines,
 # which supplies them, once with CTS on and once with CTS off. The library's reader commands then run
@@ -275,6 +276,20 @@ if [ -f "$nyqctl" ] && [ -f "$mkfirmware_exe" ]; then
   pass "nyq-mkfirmware" wine "$mkfirmware_exe" hex "$tool_firmware" --records 30 --crlf
   pass "nyqctl-sim-firmware" wine "$nyqctl" --sim --json firmware "$tool_firmware"
   pass "nyqctl-sim-run" wine "$nyqctl" --sim --json run status "control 0" "control 12 '00 02 AA BB'"
+  # The PS/2 commands on the simulated keyboard controller, and the file check, which needs no reader.
+  tool_image=$(windows_path "$run/tool-image.bin")
+  pass "nyq-mkfirmware-bin" wine "$mkfirmware_exe" bin "$tool_image" --records 6 --length 20
+  pass "nyqctl-sim-ps2" wine "$nyqctl" --sim --json run "ps2 info" "ps2 config get $(windows_path "$run/ps2-word.bin")" \
+    "ps2 firmware $tool_image"
+  pass "nyqctl-firmware-check" wine "$nyqctl" --json firmware --check "$tool_firmware"
+  grep -q '"valid":true' "$run/nyqctl-firmware-check.out" || status=1
+  # Without --sim, through the library's run-time loading of the stand-in TVicHW32.dll beside the tool.
+  if [ -f "$standin" ]; then
+    rm -rf "$run/tool-ps2" && mkdir -p "$run/tool-ps2"
+    cp "$nyqctl" "$standin" "$run/tool-ps2/"
+    pass "nyqctl-ps2-standin" env -C "$run/tool-ps2" wine "$run/tool-ps2/nyqctl.exe" --json run "ps2 info" \
+      "ps2 firmware $tool_image"
+  fi
 else
   echo "NOTE: no nyqctl.exe and nyq-mkfirmware.exe in $build/tools: the Windows tools did not run"
 fi
