@@ -16,7 +16,9 @@ constexpr const char* kServiceHelp = R"(
 Service tasks (add --port COMn or --port /dev/ttyUSB0; --sim tries them on the built-in emulator):
   check a reader               nyqctl status        then  nyqctl control 0   (its 4-byte version)
   save its configuration word  nyqctl config get reader.cfg    (restore: nyqctl config set reader.cfg)
+  check a firmware file        nyqctl firmware --check new.hex (no reader needed)
   update its firmware          nyqctl firmware new.hex         (a binary image: --bin)
+  a reader on the PS/2 line    nyqctl ps2 info                 (also ps2 config get|set, ps2 firmware)
   watch it                     nyqctl watch                    (Ctrl-C ends it)
   several steps, one open      nyqctl run status "control 0" "config get reader.cfg"
   find the port                nyqctl ports
