@@ -1,5 +1,5 @@
 # What `cmake --install` puts in place: the header, the shared library (the DLL with its import
-# libraries on Windows), the static library, the tools, the CMake package and, on Linux, nyqlib.pc.
+# libraries on Windows), the static library, the CMake package and, on Linux, nyqlib.pc.
 #
 #   find_package(NYQLib 0.8 CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE NYQLib::NYQLib)          # or NYQLib::NYQLib_static
@@ -15,17 +15,13 @@ install(TARGETS NYQLib nyq_static EXPORT NYQLibTargets
 if(WIN32)
   # The export table by plain names, for toolchains that make their own import library.
   install(FILES ${PROJECT_SOURCE_DIR}/src/NYQLib.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  if(TARGET nyq_msvc_import_library)
-    install(FILES ${PROJECT_BINARY_DIR}/src/NYQLib.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  get_property(nyq_msvc_library GLOBAL PROPERTY NYQ_MSVC_IMPORT_LIBRARY)
+  if(nyq_msvc_library)
+    install(FILES ${nyq_msvc_library} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
 endif()
 
-# The tools, where this build makes them.
-foreach(tool nyqctl nyq-mkfirmware nyq-sim)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+# The tools install themselves where they are built (tools/CMakeLists.txt).
 
 install(EXPORT NYQLibTargets NAMESPACE NYQLib:: DESTINATION ${NYQ_CMAKE_PACKAGE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/NYQLibConfig.cmake.in
@@ -52,3 +48,9 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
+
+# The bindings and the examples, as sources for the integrator's own build.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/ DESTINATION ${CMAKE_INSTALL_DATADIR}/NYQLib/bindings
+  PATTERN CMakeLists.txt EXCLUDE PATTERN __pycache__ EXCLUDE)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/NYQLib/examples
+  PATTERN CMakeLists.txt EXCLUDE)

@@ -10,10 +10,12 @@
 
 #include "NYQLib.h"
 #include "fuzz_session.h"
+#include "protocol/frame.h"
 
 namespace {
 
-constexpr uint8_t kStx = 0x02;
+using nyq::protocol::kStx;
+
 // Steps of one input, and virtual time the watcher may be given in one step.
 constexpr int kMostSteps = 24;
 constexpr uint32_t kStepMs = 50;

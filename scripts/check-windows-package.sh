@@ -2,8 +2,10 @@
 # Makes the Windows release zip with CPack from a 32-bit MinGW build (configured with
 # -DNYQ_PACKAGE_WIN64_BUILD naming the 64-bit one) and checks what it holds: per architecture the DLL,
 # its import libraries for MSVC (NYQLib.lib) and MinGW (libNYQLib.dll.a), the static library, the .def,
-# the header, the CMake package and the docs, and nyqctl.exe and nyq-mkfirmware.exe where the build
-# makes them; and that each DLL's version resource names its company, copyright and version.
+# the header, the CMake package, the docs, the bindings and the examples, and nyqctl.exe and
+# nyq-mkfirmware.exe where the build makes them; and that each DLL's version resource names its
+# company, copyright and version. The unpacked tree then serves a MinGW consumer through its CMake
+# package (tests/packaging/consumer, linked with the DLL and with the static library).
 #
 #   scripts/check-windows-package.sh WIN32_BUILD_DIR [WIN64_BUILD_DIR]
 set -euo pipefail
@@ -37,13 +39,27 @@ for i in "${!arches[@]}"; do
   arch=${arches[$i]}
   build=${builds[$i]}
   expected=(bin/NYQLib.dll lib/NYQLib.lib lib/libNYQLib.dll.a lib/libNYQLib.a lib/NYQLib.def include/NYQLib.h
-    lib/cmake/NYQLib/NYQLibConfig.cmake share/doc/NYQLib/README.md)
+    lib/cmake/NYQLib/NYQLibConfig.cmake share/doc/NYQLib/README.md share/NYQLib/bindings/dotnet/NYQLib.cs
+    share/NYQLib/bindings/vb6/NYQLib.bas share/NYQLib/bindings/pascal/NYQLib.pas share/NYQLib/examples/c/nyq_example.c)
   for tool in nyqctl nyq-mkfirmware; do
     [ ! -f "$build/tools/$tool.exe" ] || expected+=("bin/$tool.exe")
   done
   for entry in "${expected[@]}"; do
     grep -qx "NYQLib-$version-win/$arch/$entry" "$work/zip.list" || fail "the zip holds no $arch/$entry"
   done
+  case "$arch" in
+    x86) triple=i686 ;;
+    x64) triple=x86_64 ;;
+  esac
+  [ -d "$work/unpacked" ] || (mkdir "$work/unpacked" && cd "$work/unpacked" && cmake -E tar xf "$zip")
+  consumer_build="$work/consumer-$arch"
+  if ! cmake -S "$source_dir/tests/packaging/consumer" -B "$consumer_build" \
+    -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchain-mingw-$triple.cmake" \
+    -DNYQLib_DIR="$work/unpacked/NYQLib-$version-win/$arch/lib/cmake/NYQLib" \
+    >"$work/consumer-$arch.log" 2>&1 || ! cmake --build "$consumer_build" >>"$work/consumer-$arch.log" 2>&1; then
+    cat "$work/consumer-$arch.log"
+    fail "a MinGW host does not build against the zip's $arch/ through find_package"
+  fi
   dll="$build/src/NYQLib.dll"
   strings -el "$dll" >"$work/resource-$arch.txt"
   for field in CompanyName LegalCopyright FileVersion ProductVersion "$version.0"; do

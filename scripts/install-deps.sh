@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing NYQLib need, skipping those already there.
 #   install-deps.sh           everything the whole test run needs (cross compilers, Wine, clang tools, the
-#                             MSVC-ABI linker and import-library maker, Python and Mono for the bindings)
+#                             MSVC-ABI linker and import-library maker, Python, Mono and Free Pascal for the bindings)
 #   install-deps.sh --build   only what building the library and nyqctl on Linux needs
 set -euo pipefail
 
@@ -14,7 +14,7 @@ if [ "${1:-}" != "--build" ]; then
     wine wine64 wine32:i386
     lld llvm
     python3 python3-pip python3-setuptools python3-wheel
-    mono-mcs mono-runtime
+    mono-mcs mono-runtime fp-compiler
   )
 fi
 

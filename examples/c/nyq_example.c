@@ -10,6 +10,9 @@
  * Build with MSVC:  cl nyq_example.c NYQLib.lib
  * Exit status: 0 when every step worked, 1 when one failed (the message names the error code).
  */
+#if !defined(_WIN32) && !defined(_POSIX_C_SOURCE)
+#define _POSIX_C_SOURCE 200809L /* nanosleep */
+#endif
 #include <stdio.h>
 #include <string.h>
 

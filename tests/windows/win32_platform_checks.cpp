@@ -218,13 +218,27 @@ void CheckDevice(const TestOptions& options, CheckHarness& harness) {
         return;
     }
     harness.Check(device->SetupQueues(1024, 1024), "the queues are set up");
-    for (const char* definition :
-         {"115200,n,8,1", "9600,e,7,2,x", "4800,o,8,1.5,p", "1200,m,5,1", "300,s,6,2"}) {
-        harness.Check(device->ApplyDefinition(definition), "the line definition %s is put into force",
-                      definition);
+    using platform::FlowControl;
+    using platform::LineSettings;
+    using platform::Parity;
+    using platform::StopBits;
+    const LineSettings taken[] = {
+        {115200, Parity::kNone, 8, StopBits::kOne, FlowControl::kNone},
+        {9600, Parity::kEven, 7, StopBits::kTwo, FlowControl::kXonXoff},
+        {4800, Parity::kOdd, 5, StopBits::kOneAndHalf, FlowControl::kHardware},
+        {1200, Parity::kMark, 5, StopBits::kOne, FlowControl::kNone},
+        {300, Parity::kSpace, 6, StopBits::kTwo, FlowControl::kNone},
+    };
+    for (const LineSettings& settings : taken) {
+        harness.Check(device->ApplyLineSettings(settings), "%u baud, %d data bits are put into force",
+                      static_cast<unsigned>(settings.baudRate), settings.dataBits);
     }
-    harness.Check(!device->ApplyDefinition("9600,q,8,1"), "a definition with an unknown parity is refused");
-    harness.Check(device->ApplyDefinition("9600,n,8,1"), "and 9600,n,8,1 again");
+    harness.Check(
+        !device->ApplyLineSettings({9600, Parity::kNone, 8, StopBits::kOneAndHalf, FlowControl::kNone}),
+        "1.5 stop bits with 8 data bits are refused");
+    harness.Check(!device->ApplyLineSettings({9600, Parity::kNone, 5, StopBits::kTwo, FlowControl::kNone}),
+                  "2 stop bits with 5 data bits are refused");
+    harness.Check(device->ApplyLineSettings(LineSettings{}), "and 9600,n,8,1 again");
 
     platform::CommTimeouts timeouts;
     timeouts.readIntervalTimeout = 50;

@@ -2,7 +2,8 @@
 
 The tests of ReaderOnEmulator need a port whose far end is the reader emulator, named by
 NYQLIB_TEST_PORT, and the binary firmware image that the emulator expects, NYQLIB_TEST_FIRMWARE;
-run them under nyq-sim, or leave both unset to run only the tests without a reader.
+run them under nyq-sim, or leave both unset to run only the tests without a reader. DataEvents runs
+alone (-k DataEvents) against an emulator that sends the frame NYQLIB_TEST_DATA_FRAME on its own.
 """
 
 import gc
@@ -15,6 +16,8 @@ import nyqlib
 
 PORT = os.environ.get("NYQLIB_TEST_PORT")
 FIRMWARE = os.environ.get("NYQLIB_TEST_FIRMWARE")
+# The data of a frame that the emulator sends of its own accord about 2 s after the open, in hex.
+DATA_FRAME = os.environ.get("NYQLIB_TEST_DATA_FRAME")
 
 
 class WithoutReader(unittest.TestCase):
@@ -113,6 +116,23 @@ class ReaderOnEmulator(unittest.TestCase):
         count = len(events)
         time.sleep(0.5)
         self.assertEqual(len(events), count, "a callback came after unregister returned")
+
+
+@unittest.skipUnless(PORT and DATA_FRAME, "no emulator sending a frame (NYQLIB_TEST_DATA_FRAME)")
+class DataEvents(unittest.TestCase):
+    def test_data_event_then_the_frame_is_read(self):
+        data = bytes.fromhex(DATA_FRAME)
+        arrived = threading.Event()
+        with nyqlib.Reader(PORT) as reader:
+            reader.register(lambda _reader, event: event == nyqlib.EVENT_DATA and arrived.set())
+            try:
+                self.assertTrue(arrived.wait(10), "no data event within 10 s")
+            finally:
+                reader.unregister()
+            frame = reader.read(3 + len(data) + 1)
+        self.assertEqual(frame[:3], b"\x02" + len(data).to_bytes(2, "big"))
+        self.assertEqual(frame[3:-1], data)
+        self.assertTrue(nyqlib.check_data_validity(frame))
 
 
 @unittest.skipUnless(PORT, "no reader emulator (NYQLIB_TEST_PORT)")
