@@ -1,7 +1,8 @@
 // An idle card-event watcher: a session with a registered callback on a silent, ready reader, on a
-// simulated line in real time. While the host does nothing, the watcher probes and sleeps in its
-// cycles; the share of one CPU that the whole process spends meanwhile should stay near zero, since the
-// watcher blocks in its reads and sleeps rather than polling.
+// simulated line in real time and on a pseudo-terminal through the POSIX backend. While the host does
+// nothing, the watcher probes and sleeps in its cycles; the share of one CPU that the whole process
+// spends meanwhile should stay near zero (below 0.1 %), since the watcher blocks in its reads and sleeps
+// rather than polling.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "session/reader_open.h"
 #include "sim_platform.h"
 #include "sim_serial_line.h"
+#include "support/pty_reader.h"
 
 namespace nyq {
 namespace {
@@ -24,11 +26,8 @@ void NYQ_CALLBACK CountEvent(NYQHandle /*reader*/, int /*event*/, NYQParam param
     reinterpret_cast<std::atomic<int>*>(param)->fetch_add(1);  // NOLINT(performance-no-int-to-ptr)
 }
 
-void BM_IdleWatcherCpuShare(benchmark::State& state) {
-    sim::SimPlatform platform;  // the system's clock: the watcher's waits are real
-    std::shared_ptr<sim::SimSerialLine> line = platform.AttachNewLine(3);
-    line->SetCts(true);
-    const NYQHandle reader = ToHandle(OpenReader("COM3", 9600, NYQ_PARITY_NONE, 1000, platform));
+// The share of one CPU that the process spends while the watcher of `reader` idles.
+void MeasureIdleWatcher(benchmark::State& state, NYQHandle reader) {
     if (reader == nullptr) {
         state.SkipWithError("the session did not open");
         return;
@@ -56,7 +55,23 @@ void BM_IdleWatcherCpuShare(benchmark::State& state) {
     state.counters["events"] = events.load();
 }
 
+void BM_IdleWatcherCpuShare(benchmark::State& state) {
+    sim::SimPlatform platform;  // the system's clock: the watcher's waits are real
+    std::shared_ptr<sim::SimSerialLine> line = platform.AttachNewLine(3);
+    line->SetCts(true);
+    MeasureIdleWatcher(state, ToHandle(OpenReader("COM3", 9600, NYQ_PARITY_NONE, 1000, platform)));
+}
+
+void BM_IdleWatcherCpuShareOnPty(benchmark::State& state) {
+    bench::PtyReader reader;
+    bench::PtyPlatform platform(reader.SlavePath());
+    MeasureIdleWatcher(state, reader.IsOpen()
+                                  ? ToHandle(OpenReader("COM3", 9600, NYQ_PARITY_NONE, 1000, platform))
+                                  : nullptr);
+}
+
 BENCHMARK(BM_IdleWatcherCpuShare)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleWatcherCpuShareOnPty)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace nyq

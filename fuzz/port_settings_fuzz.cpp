@@ -1,7 +1,7 @@
 // Any port name and any line settings: the name matcher accepts exactly COM1 to COM10 in any letter
 // case, an open of a name that is not matched touches no port, and NYQConfigCOM with any six values
-// (and the restore form) succeeds only for settings within their ranges, and the session still answers
-// afterwards. A session of its own per input.
+// (and the restore form) succeeds only for settings within their ranges and in a format that Windows
+// takes, and the session still answers afterwards. A session of its own per input.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -74,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         asked.parity = parity;
         asked.stopBits = stopBits;
         asked.flowControl = flowControl;
-        if (restore == 0 && result == 1 && !nyq::IsValid(asked)) {
-            std::abort();  // settings out of range never reach the line
+        if (restore == 0 && result == 1 &&
+            (!nyq::IsValid(asked) || !nyq::platform::IsSupported(nyq::ToLineSettings(asked)))) {
+            std::abort();  // settings out of range, or a format no backend frames, never reach the line
         }
     }
     // Whatever was asked, the session still answers.

@@ -10,13 +10,16 @@
 
 #include "NYQLib.h"
 #include "fuzz_session.h"
+#include "protocol/frame.h"
 
 namespace {
 
-constexpr uint8_t kStx = 0x02;
+using nyq::protocol::kStx;
+
 // Steps of one input, and virtual time the watcher may be given in one step.
 constexpr int kMostSteps = 24;
 constexpr uint32_t kStepMs = 50;
+constexpr uint32_t kIdleGraceUs = 200;
 
 struct Events {
     std::atomic<int> data{0};
@@ -45,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Declared first: it outlives the session, whose close may still see a callback.
     Events events;
     nyq::fuzz::FuzzSession fuzz(nullptr);
+    // Virtual time moves on soon after it stands still, so that the watcher's cycles cost little real time.
+    fuzz.clock.SetIdleGraceUs(kIdleGraceUs);
     if (NYQRegisterISR(fuzz.handle, &CountEvent, reinterpret_cast<NYQParam>(&events)) != 1) {
         std::abort();
     }

@@ -1,18 +1,12 @@
 #include "answer_frame.h"
 
-#include <algorithm>
-
 #include "protocol/frame.h"
 
 namespace nyq::sim {
 
 std::vector<uint8_t> FrameAnswer(const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> answer(protocol::kAnswerHeaderSize + data.size() + protocol::kLrcSize);
-    answer[0] = protocol::kStx;
-    answer[1] = static_cast<uint8_t>(data.size() >> 8);
-    answer[2] = static_cast<uint8_t>(data.size() & 0xFF);
-    std::copy(data.begin(), data.end(), answer.begin() + protocol::kAnswerDataOffset);
-    protocol::SealFrame(&answer);
+    std::vector<uint8_t> answer;
+    (void)protocol::BuildAnswerFrame(data.data(), data.size(), &answer);
     return answer;
 }
 

@@ -182,19 +182,15 @@ void ReaderEmulator::ProcessPendingLocked(uint64_t arrivalUs) {
         // Whatever comes before a frame's STX is noise to the reader.
         const auto start = std::find(pending.begin(), pending.end(), kStx);
         pending.erase(pending.begin(), start);
-        if (pending.size() < kCommandHeaderSize) {
-            return;
-        }
-        const size_t dataLength = protocol::LengthField(pending.data() + 2);
-        const size_t frameLength = kCommandHeaderSize + dataLength + kLrcSize;
-        if (pending.size() < frameLength) {
+        const size_t frameLength = protocol::CommandFrameSize(pending.data(), pending.size());
+        if (frameLength == 0) {
             return;
         }
         ReceivedCommand command;
         command.command = pending[1];
         command.data.assign(pending.begin() + kCommandHeaderSize,
-                            pending.begin() + static_cast<std::ptrdiff_t>(kCommandHeaderSize + dataLength));
-        command.lrcValid = NYQCheckDataValidity(pending.data(), static_cast<int>(frameLength)) == 1;
+                            pending.begin() + static_cast<std::ptrdiff_t>(frameLength - kLrcSize));
+        command.lrcValid = protocol::HasValidLrc(pending.data(), frameLength);
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(frameLength));
         received.push_back(command);
         if (commandObserver) {

@@ -1,8 +1,28 @@
 #include "sim_platform.h"
 
+#include <new>
 #include <utility>
 
 namespace nyq::sim {
+namespace {
+
+// A mutex of the system that lets the platform's lock hook run before each wait for it.
+class HookedMutex final : public platform::Mutex {
+  public:
+    HookedMutex(SimPlatform& platform, std::unique_ptr<platform::Mutex> mutex)
+        : platform(platform), mutex(std::move(mutex)) {}
+    bool Lock(uint32_t timeoutMs) override {
+        platform.BeforeLock();
+        return mutex->Lock(timeoutMs);
+    }
+    void Unlock() override { mutex->Unlock(); }
+
+  private:
+    SimPlatform& platform;
+    std::unique_ptr<platform::Mutex> mutex;
+};
+
+}  // namespace
 
 SimPlatform::SimPlatform(VirtualClock* virtualClock) : virtualClock(virtualClock) {}
 
@@ -54,7 +74,31 @@ std::unique_ptr<platform::Mutex> SimPlatform::NewMutex() {
             return nullptr;
         }
     }
-    return platform::OsPlatform().NewMutex();
+    std::unique_ptr<platform::Mutex> mutex = platform::OsPlatform().NewMutex();
+    if (!mutex) {
+        return nullptr;
+    }
+    return std::unique_ptr<platform::Mutex>(new (std::nothrow) HookedMutex(*this, std::move(mutex)));
+}
+
+void SimPlatform::SetLockHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(mutex);
+    lockHook = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+    hooked = lockHook != nullptr;
+}
+
+void SimPlatform::BeforeLock() {
+    if (!hooked.load()) {
+        return;
+    }
+    std::shared_ptr<const std::function<void()>> hook;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        hook = lockHook;
+    }
+    if (hook) {
+        (*hook)();
+    }
 }
 
 std::unique_ptr<platform::Thread> SimPlatform::StartThread(platform::ThreadEntry entry, void* argument) {

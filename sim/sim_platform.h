@@ -3,6 +3,8 @@
 // clock is virtual when the platform is given a VirtualClock.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +30,12 @@ class SimPlatform final : public platform::Platform {
     // Makes the next `count` NewMutex calls fail, as a system out of handles would.
     void FailNextMutexes(int count);
     void FailNextThreads(int count);
+    // Called on the locking thread each time it comes for a mutex that the platform made, before it waits:
+    // a test may hold a thread there, at the one moment between two uses of a lock that no device call
+    // can reach. An empty hook ends it.
+    void SetLockHook(std::function<void()> hook);
+    // Runs the hook, if there is one.
+    void BeforeLock();
 
     std::unique_ptr<platform::SerialDevice> OpenSerial(int portNumber) override;
     std::unique_ptr<platform::Mutex> NewMutex() override;
@@ -42,6 +50,8 @@ class SimPlatform final : public platform::Platform {
     int openAttempts = 0;
     int mutexFailures = 0;
     int threadFailures = 0;
+    std::atomic<bool> hooked{false};
+    std::shared_ptr<const std::function<void()>> lockHook;
 };
 
 }  // namespace nyq::sim

@@ -16,8 +16,8 @@ bool SimSerialDevice::SetupQueues(uint32_t /*receiveQueue*/, uint32_t /*transmit
     return true;
 }
 
-bool SimSerialDevice::ApplyDefinition(const char* definition) {
-    return line->ApplyDefinition(definition);
+bool SimSerialDevice::ApplyLineSettings(const platform::LineSettings& settings) {
+    return line->ApplyLineSettings(settings);
 }
 
 bool SimSerialDevice::SetTimeouts(const platform::CommTimeouts& timeouts) {
@@ -46,6 +46,18 @@ bool SimSerialDevice::Read(void* buffer, uint32_t length, uint32_t* transferred)
 
 bool SimSerialDevice::Write(const void* data, uint32_t length, uint32_t* transferred) {
     return line->Write(data, length, transferred);
+}
+
+bool SimSerialDevice::ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) {
+    return line->ReadByteInterruptibly(byte, transferred);
+}
+
+void SimSerialDevice::InterruptRead() {
+    line->InterruptRead();
+}
+
+void SimSerialDevice::ClearReadInterrupt() {
+    line->ClearReadInterrupt();
 }
 
 }  // namespace nyq::sim

@@ -15,7 +15,7 @@ class SimSerialDevice final : public platform::SerialDevice {
     ~SimSerialDevice() override;
 
     bool SetupQueues(uint32_t receiveQueue, uint32_t transmitQueue) override;
-    bool ApplyDefinition(const char* definition) override;
+    bool ApplyLineSettings(const platform::LineSettings& settings) override;
     bool SetTimeouts(const platform::CommTimeouts& timeouts) override;
     bool GetTimeouts(platform::CommTimeouts* timeouts) override;
     bool Purge(uint32_t flags) override;
@@ -23,6 +23,9 @@ class SimSerialDevice final : public platform::SerialDevice {
     bool GetModemStatus(uint32_t* status) override;
     bool Read(void* buffer, uint32_t length, uint32_t* transferred) override;
     bool Write(const void* data, uint32_t length, uint32_t* transferred) override;
+    bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) override;
+    void InterruptRead() override;
+    void ClearReadInterrupt() override;
 
   private:
     std::shared_ptr<SimSerialLine> line;

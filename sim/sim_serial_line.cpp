@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/mode_definition.h"
 #include "platform/read_timer.h"
 #include "sim_serial_device.h"
 
@@ -158,7 +159,7 @@ std::string SimSerialLine::LastDefinition() const {
     return lastDefinition;
 }
 
-platform::LineDefinition SimSerialLine::Settings() const {
+platform::LineSettings SimSerialLine::Settings() const {
     std::lock_guard<std::mutex> guard(mutex);
     return settings;
 }
@@ -222,13 +223,14 @@ void SimSerialLine::ReleaseDevice() {
     deviceOpen = false;
 }
 
-bool SimSerialLine::ApplyDefinition(const char* definition) {
+bool SimSerialLine::ApplyLineSettings(const platform::LineSettings& newSettings) {
     std::lock_guard<std::mutex> guard(mutex);
-    platform::LineDefinition parsed;
-    if (faults.refuseDefinitions || !platform::ParseLineDefinition(definition, &parsed)) {
+    char definition[platform::kModeDefinitionSize];
+    if (faults.refuseLineSettings || !platform::IsSupported(newSettings) ||
+        !platform::FormatModeDefinition(newSettings, definition)) {
         return false;
     }
-    settings = parsed;
+    settings = newSettings;
     lastDefinition = definition;
     return true;
 }
@@ -315,6 +317,32 @@ bool SimSerialLine::GetModemStatus(uint32_t* status) const {
 }
 
 bool SimSerialLine::Read(void* buffer, uint32_t length, uint32_t* transferred) {
+    return ReadBytes(buffer, length, transferred, false);
+}
+
+bool SimSerialLine::ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) {
+    return ReadBytes(byte, 1, transferred, true);
+}
+
+void SimSerialLine::InterruptRead() {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        readInterrupted = true;
+    }
+    bytesQueued.notify_all();
+}
+
+void SimSerialLine::ClearReadInterrupt() {
+    std::lock_guard<std::mutex> guard(mutex);
+    readInterrupted = false;
+}
+
+int SimSerialLine::InterruptedReads() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return interruptedReads;
+}
+
+bool SimSerialLine::ReadBytes(void* buffer, uint32_t length, uint32_t* transferred, bool interruptible) {
     std::unique_lock<std::mutex> lock(mutex);
     *transferred = 0;
     if (readsHeld) {
@@ -345,6 +373,10 @@ bool SimSerialLine::Read(void* buffer, uint32_t length, uint32_t* transferred) {
         }
         const uint64_t deadline = MsToUs(timer.Deadline(got, lastByteUs / 1000));
         if (now >= deadline) {
+            return true;
+        }
+        if (interruptible && readInterrupted) {
+            ++interruptedReads;
             return true;
         }
         const uint64_t nextArrival = forHost.empty() ? kNever : forHost.front().availableUs;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_definition.h"
+#include "platform/line_settings.h"
 #include "platform/platform.h"
 #include "reader_side.h"
 #include "virtual_clock.h"
@@ -27,7 +27,7 @@ namespace nyq::sim {
 // only that many bytes of each write).
 struct LineFaults {
     bool failOpen = false;
-    bool refuseDefinitions = false;
+    bool refuseLineSettings = false;
     bool failSetTimeouts = false;
     bool failGetTimeouts = false;
     bool failEscape = false;
@@ -68,8 +68,9 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     int PurgeCount() const;
     int OpenCount() const;  // successful opens so far
     bool IsOpen() const;
-    std::string LastDefinition() const;  // the last definition string the host applied
-    platform::LineDefinition Settings() const;
+    // The last settings the host applied, and the mode-command definition that stands for them.
+    std::string LastDefinition() const;
+    platform::LineSettings Settings() const;
     platform::CommTimeouts Timeouts() const;
 
     void SetFaults(const LineFaults& faults);
@@ -91,7 +92,7 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     // --- the host's side, for SimSerialDevice ---
     std::unique_ptr<platform::SerialDevice> OpenDevice();
     void ReleaseDevice();
-    bool ApplyDefinition(const char* definition);
+    bool ApplyLineSettings(const platform::LineSettings& settings);
     bool SetTimeouts(const platform::CommTimeouts& timeouts);
     bool GetTimeouts(platform::CommTimeouts* timeouts) const;
     bool Purge(uint32_t flags);
@@ -99,6 +100,12 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     bool GetModemStatus(uint32_t* status) const;
     bool Read(void* buffer, uint32_t length, uint32_t* transferred);
     bool Write(const void* data, uint32_t length, uint32_t* transferred);
+    // A read of one byte that InterruptRead ends early, as if its timeouts had passed.
+    bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred);
+    void InterruptRead();
+    void ClearReadInterrupt();
+    // Reads that InterruptRead has ended so far.
+    int InterruptedReads() const;
 
   private:
     struct PendingByte {
@@ -107,6 +114,7 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     };
 
     uint64_t ByteTimeUs() const;
+    bool ReadBytes(void* buffer, uint32_t length, uint32_t* transferred, bool interruptible);
     // Waits until `us` or until new bytes are queued; in virtual time, moves the clock to `us`.
     void WaitUntilUs(std::unique_lock<std::mutex>& lock, uint64_t us);
     void WaitUntilUsOnly(std::unique_lock<std::mutex>& lock, uint64_t us);
@@ -118,6 +126,8 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     bool readsHeld = false;
     int readsWaiting = 0;
     int readPermits = 0;
+    bool readInterrupted = false;
+    int interruptedReads = 0;
     ReaderSide* readerSide = nullptr;
     std::deque<PendingByte> forHost;
     std::vector<uint8_t> hostBytes;
@@ -134,7 +144,7 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     int purgeCount = 0;
     bool lineSpeedModel = false;
     std::string lastDefinition;
-    platform::LineDefinition settings;
+    platform::LineSettings settings;
     platform::CommTimeouts timeouts;
     LineFaults faults;
 };

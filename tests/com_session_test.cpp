@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/mode_definition.h"
 #include "serial/com_session.h"
 #include "sim_platform.h"
 #include "sim_serial_line.h"
@@ -26,7 +27,7 @@ using ::testing::Return;
 class MockDevice : public platform::SerialDevice {
   public:
     MOCK_METHOD(bool, SetupQueues, (uint32_t, uint32_t), (override));
-    MOCK_METHOD(bool, ApplyDefinition, (const char*), (override));
+    MOCK_METHOD(bool, ApplyLineSettings, (const platform::LineSettings&), (override));
     MOCK_METHOD(bool, SetTimeouts, (const platform::CommTimeouts&), (override));
     MOCK_METHOD(bool, GetTimeouts, (platform::CommTimeouts*), (override));
     MOCK_METHOD(bool, Purge, (uint32_t), (override));
@@ -40,7 +41,7 @@ class MockDevice : public platform::SerialDevice {
 class OneDevicePlatform : public platform::Platform {
   public:
     OneDevicePlatform() : device(std::make_unique<NiceMock<MockDevice>>()), mock(device.get()) {
-        ON_CALL(*mock, ApplyDefinition(_)).WillByDefault(Return(true));
+        ON_CALL(*mock, ApplyLineSettings(_)).WillByDefault(Return(true));
         ON_CALL(*mock, SetTimeouts(_)).WillByDefault(Return(true));
         ON_CALL(*mock, SetupQueues(_, _)).WillByDefault(Return(true));
     }
@@ -94,8 +95,8 @@ TEST(DefinitionString, WritesTheModeCommandSyntax) {
         {{0, 100, 8, 2, 0, 0}, "100,o,8,1"},
     };
     for (const auto& c : cases) {
-        char text[kDefinitionSize];
-        ASSERT_TRUE(FormatDefinition(c.settings, text));
+        char text[platform::kModeDefinitionSize];
+        ASSERT_TRUE(platform::FormatModeDefinition(ToLineSettings(c.settings), text));
         EXPECT_STREQ(text, c.text);
     }
 }
@@ -124,7 +125,13 @@ TEST(ComSession, OpenFormsThePortNumberAndAppliesSettingsThenDefaultTimeouts) {
     {
         InSequence order;
         EXPECT_CALL(*platform.mock, SetupQueues(1024, 1024)).WillOnce(Return(false));
-        EXPECT_CALL(*platform.mock, ApplyDefinition(::testing::StrEq("9600,e,7,2,x"))).WillOnce(Return(true));
+        EXPECT_CALL(*platform.mock, ApplyLineSettings(_))
+            .WillOnce(Invoke([](const platform::LineSettings& l) {
+                char text[platform::kModeDefinitionSize];
+                EXPECT_TRUE(platform::FormatModeDefinition(l, text));
+                EXPECT_STREQ(text, "9600,e,7,2,x");
+                return true;
+            }));
         EXPECT_CALL(*platform.mock, SetTimeouts(_)).WillOnce(Invoke([](const platform::CommTimeouts& t) {
             EXPECT_EQ(t.readIntervalTimeout, 500u);
             EXPECT_EQ(t.readTotalTimeoutMultiplier, 500u);
@@ -180,7 +187,7 @@ TEST(ComSession, RefusedDefinitionOrTimeoutsCloseTheDeviceAgain) {
         OneDevicePlatform platform;
         CComSession session(platform);
         if (refuseDefinition) {
-            ON_CALL(*platform.mock, ApplyDefinition(_)).WillByDefault(Return(false));
+            ON_CALL(*platform.mock, ApplyLineSettings(_)).WillByDefault(Return(false));
         } else {
             ON_CALL(*platform.mock, SetTimeouts(_)).WillByDefault(Return(false));
         }

@@ -178,7 +178,7 @@ TEST(HexFileRefusalSticky, EarlierCodeStaysWhenAFileIsRefused) {
 TEST(HexFileRefusalMissing, FileThatCannotBeOpenedOrReadIsRefused) {
     testing::FirmwareBench bench(sim::FirmwareFormat::kHex);
     ExpectRefusedUntouched(bench, testing::FirmwareBench::TempPath("does-not-exist.hex"), NYQ_FIRMWARE_HEX);
-    // A folder opens for reading on some systems, but reading it fails.
+    // A folder is no regular file.
     ExpectRefusedUntouched(bench, ::testing::TempDir(), NYQ_FIRMWARE_HEX);
 }
 
@@ -221,7 +221,7 @@ TEST_P(BinFileRefusal, IsRefusedForItsReasonBeforeAnythingIsSent) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, BinFileRefusal, ::testing::ValuesIn(BinRefusals()), testing::CaseName());
 
-TEST(BinFileRefusalPaths, MissingPathAndFolderCountAsEmptyFiles) {
+TEST(BinFileRefusalPaths, MissingPathAndFolderAreRefused) {
     testing::FirmwareBench bench(sim::FirmwareFormat::kBinary);
     ExpectRefusedUntouched(bench, testing::FirmwareBench::TempPath("does-not-exist.bin"), NYQ_FIRMWARE_BIN);
     ExpectRefusedUntouched(bench, ::testing::TempDir(), NYQ_FIRMWARE_BIN);

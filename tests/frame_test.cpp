@@ -1,4 +1,5 @@
-// Frames and their LRC: the exported LRC functions, the command-frame builder and the status values.
+// Frames and their LRC: the exported LRC functions, and the frame codec's builders, verdicts and status
+// values, which take bytes and need no session.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -78,6 +79,59 @@ TEST(CommandFrame, RefusesWhatCannotBeFramed) {
     EXPECT_FALSE(protocol::BuildCommandFrame(0x60, nullptr, 3, &frame));
     ASSERT_TRUE(protocol::BuildCommandFrame(0x60, big.data(), protocol::kMaxDataLength, &frame));
     EXPECT_EQ(frame.size(), protocol::kMaxCommandFrameSize);
+}
+
+TEST(AnswerFrame, HeaderDataAndLrc) {
+    Bytes answer;
+    const uint8_t status[] = {0x90, 0x00};
+    ASSERT_TRUE(protocol::BuildAnswerFrame(status, 2, &answer));
+    EXPECT_EQ(answer, (Bytes{0x02, 0x00, 0x02, 0x90, 0x00, 0x90}));
+    ASSERT_TRUE(protocol::BuildAnswerFrame(nullptr, 0, &answer));
+    EXPECT_EQ(answer, (Bytes{0x02, 0x00, 0x00, 0x02}));
+    EXPECT_FALSE(protocol::BuildAnswerFrame(nullptr, 1, &answer));
+    EXPECT_TRUE(answer.empty());
+}
+
+// A fixed answer is judged by its start and its LRC only; its length field is not looked at.
+TEST(AnswerVerdict, StartThenLrc) {
+    using protocol::AnswerCheck;
+    const struct {
+        Bytes answer;
+        AnswerCheck check;
+    } cases[] = {
+        {{0x02, 0x00, 0x02, 0x90, 0x00, 0x90}, AnswerCheck::kAccepted},
+        {{0x02, 0x77, 0x77, 0x90, 0x00, 0x92}, AnswerCheck::kAccepted},
+        {{0x03, 0x00, 0x02, 0x90, 0x00, 0x91}, AnswerCheck::kBadStart},
+        {{0x02, 0x00, 0x02, 0x90, 0x00, 0x91}, AnswerCheck::kBadLrc},
+        {{}, AnswerCheck::kShort},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(protocol::CheckAnswer(c.answer.data(), c.answer.size()), c.check);
+    }
+}
+
+TEST(AnswerVerdict, HeaderGivesTheWholeSize) {
+    size_t total = 0;
+    const uint8_t header[] = {0x02, 0x01, 0x23};
+    EXPECT_EQ(protocol::CheckAnswerHeader(header, &total), protocol::AnswerCheck::kAccepted);
+    EXPECT_EQ(total, 0x0123U + 4);
+    const uint8_t largest[] = {0x02, 0xFF, 0xFF};
+    EXPECT_EQ(protocol::CheckAnswerHeader(largest, &total), protocol::AnswerCheck::kAccepted);
+    EXPECT_EQ(total, protocol::kMaxAnswerSize);
+    total = 7;
+    const uint8_t noStx[] = {0x12, 0x00, 0x02};
+    EXPECT_EQ(protocol::CheckAnswerHeader(noStx, &total), protocol::AnswerCheck::kBadStart);
+    EXPECT_EQ(total, 7U);
+}
+
+// How the reader's side tells where a command frame ends: only once all its bytes are there.
+TEST(CommandFrame, SizeOnceComplete) {
+    const Bytes frame{0x02, 0x04, 0x00, 0x01, 0x01, 0x06, 0x02};
+    for (size_t available = 0; available < 6; ++available) {
+        EXPECT_EQ(protocol::CommandFrameSize(frame.data(), available), 0U) << available;
+    }
+    EXPECT_EQ(protocol::CommandFrameSize(frame.data(), 6), 6U);
+    EXPECT_EQ(protocol::CommandFrameSize(frame.data(), frame.size()), 6U);
 }
 
 TEST(Status, AcceptedAndRestartValues) {

@@ -1,12 +1,13 @@
 // The portable parts of the platform layer: the system's mutexes and threads, the read-timeout
-// arithmetic that the emulating backends share, and the definition-string parser.
+// arithmetic that the emulating backends share, and the line settings every backend takes alike.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "platform/line_definition.h"
+#include "platform/line_settings.h"
+#include "platform/mode_definition.h"
 #include "platform/platform.h"
 #include "platform/read_timer.h"
 
@@ -106,46 +107,53 @@ TEST(ReadTimer, SpendsTheWin32Timeouts) {
     }
 }
 
-TEST(LineDefinition, ReadsTheModeCommandSyntax) {
+// Windows refuses 1.5 stop bits with 6 to 8 data bits and 2 stop bits with 5; so does every backend.
+TEST(LineSettings, SupportedAreTheFormatsWindowsTakes) {
     const struct {
-        const char* text;
         uint32_t baud;
-        Parity parity;
         int dataBits;
         StopBits stopBits;
-        FlowControl flow;
+        bool supported;
     } cases[] = {
-        {"115200,n,8,1", 115200, Parity::kNone, 8, StopBits::kOne, FlowControl::kNone},
-        {"9600,e,7,2,x", 9600, Parity::kEven, 7, StopBits::kTwo, FlowControl::kXonXoff},
-        {"1200,m,5,1.5", 1200, Parity::kMark, 5, StopBits::kOneAndHalf, FlowControl::kNone},
-        {"300,S,6,1,P", 300, Parity::kSpace, 6, StopBits::kOne, FlowControl::kHardware},
-        {"100,o,8,1", 100, Parity::kOdd, 8, StopBits::kOne, FlowControl::kNone},
-        {"96,n,8,1", 9600, Parity::kNone, 8, StopBits::kOne, FlowControl::kNone},
-        {"19, n, 8, 1", 19200, Parity::kNone, 8, StopBits::kOne, FlowControl::kNone},
-        {"921600,n,8,1", 921600, Parity::kNone, 8, StopBits::kOne, FlowControl::kNone},
+        {9600, 8, StopBits::kOne, true},         {9600, 5, StopBits::kOne, true},
+        {9600, 5, StopBits::kOneAndHalf, true},  {9600, 6, StopBits::kOneAndHalf, false},
+        {9600, 7, StopBits::kOneAndHalf, false}, {9600, 8, StopBits::kOneAndHalf, false},
+        {9600, 5, StopBits::kTwo, false},        {9600, 6, StopBits::kTwo, true},
+        {9600, 8, StopBits::kTwo, true},         {9600, 4, StopBits::kOne, false},
+        {9600, 9, StopBits::kOne, false},        {0, 8, StopBits::kOne, false},
     };
     for (const auto& c : cases) {
-        LineDefinition d;
-        ASSERT_TRUE(ParseLineDefinition(c.text, &d)) << c.text;
-        EXPECT_EQ(d.baudRate, c.baud) << c.text;
-        EXPECT_EQ(d.parity, c.parity) << c.text;
-        EXPECT_EQ(d.dataBits, c.dataBits) << c.text;
-        EXPECT_EQ(d.stopBits, c.stopBits) << c.text;
-        EXPECT_EQ(d.flowControl, c.flow) << c.text;
+        LineSettings settings;
+        settings.baudRate = c.baud;
+        settings.dataBits = c.dataBits;
+        settings.stopBits = c.stopBits;
+        EXPECT_EQ(IsSupported(settings), c.supported)
+            << c.baud << " baud, " << c.dataBits << " data bits, stop bits " << static_cast<int>(c.stopBits);
     }
 }
 
-TEST(LineDefinition, RefusesAnythingElseAndLeavesTheOutputAlone) {
-    for (const char* text : {"", "9600", "9600,n,8", "9600,q,8,1", "9600,n,9,1", "9600,n,4,1", "9600,n,8,3",
-                             "9600,n,8,1,z", "9600,n,8,1,x,x", "0,n,8,1", "x9600,n,8,1", "9600,nn,8,1",
-                             "9600,n,8,1.0", "-9600,n,8,1", "9600,,8,1"}) {
-        LineDefinition d;
-        d.baudRate = 4242;
-        EXPECT_FALSE(ParseLineDefinition(text, &d)) << text;
-        EXPECT_EQ(d.baudRate, 4242u) << text;
+// The definition the Win32 backend hands to BuildCommDCBA.
+TEST(ModeDefinition, WritesEveryFieldInTheModeCommandSyntax) {
+    const struct {
+        LineSettings settings;
+        const char* text;
+    } cases[] = {
+        {{115200, Parity::kNone, 8, StopBits::kOne, FlowControl::kNone}, "115200,n,8,1"},
+        {{9600, Parity::kEven, 7, StopBits::kTwo, FlowControl::kXonXoff}, "9600,e,7,2,x"},
+        {{1200, Parity::kMark, 5, StopBits::kOneAndHalf, FlowControl::kNone}, "1200,m,5,1.5"},
+        {{300, Parity::kSpace, 6, StopBits::kOne, FlowControl::kHardware}, "300,s,6,1,p"},
+        {{921600, Parity::kOdd, 8, StopBits::kOne, FlowControl::kNone}, "921600,o,8,1"},
+    };
+    for (const auto& c : cases) {
+        char text[kModeDefinitionSize];
+        ASSERT_TRUE(FormatModeDefinition(c.settings, text)) << c.text;
+        EXPECT_STREQ(text, c.text);
     }
-    LineDefinition d;
-    EXPECT_FALSE(ParseLineDefinition(nullptr, &d));
+    LineSettings unknown;
+    unknown.parity = static_cast<Parity>(9);
+    char text[kModeDefinitionSize] = "left over";
+    EXPECT_FALSE(FormatModeDefinition(unknown, text));
+    EXPECT_STREQ(text, "");
 }
 
 }  // namespace

@@ -152,9 +152,15 @@ TEST_F(Capture, ResetEmptiesBothRings) {
 }
 
 // The hook on its own thread, fast enough to overflow both rings, while the command's thread takes
-// codes and resets the rings: every index stays in range and every code taken is one that was sent.
-// Under ThreadSanitizer this is the check that the rings' bytes are ordered by their indexes.
+// codes and resets the rings: every index stays in range and every code taken is one that the writer
+// sent, none left in the slots from before a reset. Under ThreadSanitizer this is also the check that
+// the rings' bytes are ordered by their indexes.
 TEST_F(Capture, WriterThreadAndReaderShareTheRingsWithoutRaces) {
+    // Slots full of a code that the writer never sends, then emptied: only a stale slot can give it.
+    for (int i = 0; i < 200; ++i) {
+        KeyboardCallback(0x40);
+    }
+    ResetCaptureRings();
     std::atomic<bool> stop{false};
     std::atomic<bool> writing{false};
     std::thread writer([&] {
@@ -165,12 +171,22 @@ TEST_F(Capture, WriterThreadAndReaderShareTheRingsWithoutRaces) {
             writing.store(true);
         }
     });
-    // The rounds below take far less time than a thread takes to start: they begin once it writes.
+    // Stops the writer however the test ends, a failed assertion included.
+    struct StopWriter {
+        std::atomic<bool>& stop;
+        std::thread& writer;
+        ~StopWriter() {
+            stop.store(true);
+            writer.join();
+        }
+    } stopWriter{stop, writer};
     while (!writing.load()) {
         std::this_thread::yield();
     }
+    // Until enough codes were taken while the writer ran, with a bound in rounds that no run reaches.
+    constexpr int kCodesToTake = 5000;
     int taken = 0;
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; taken < kCodesToTake && round < 50000000; ++round) {
         uint8_t code = 0;
         if (scanCodeRing.Take(&code)) {
             ++taken;
@@ -188,9 +204,7 @@ TEST_F(Capture, WriterThreadAndReaderShareTheRingsWithoutRaces) {
         }
         ASSERT_TRUE(IndexesInRange());
     }
-    stop.store(true);
-    writer.join();
-    EXPECT_GT(taken, 0);
+    EXPECT_EQ(taken, kCodesToTake);
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ TEST_F(SessionIo, ConfigComAppliesExplicitSettingsAndRestoresTheOpenOnes) {
         const int* v = c.values;
         EXPECT_EQ(NYQConfigCOM(sim.handle, v[0], v[1], v[2], v[3], v[4], v[5]), 1) << c.definition;
         EXPECT_EQ(sim.line->LastDefinition(), c.definition);
-        const platform::LineDefinition line = sim.line->Settings();
+        const platform::LineSettings line = sim.line->Settings();
         EXPECT_EQ(line.baudRate, static_cast<uint32_t>(v[0] != 0 ? 9600 : v[1])) << c.definition;
         EXPECT_EQ(line.dataBits, v[0] != 0 ? 8 : v[2]) << c.definition;
         EXPECT_EQ(line.parity, c.parity) << c.definition;
@@ -243,14 +243,15 @@ TEST_F(SessionIo, ConfigComAppliesExplicitSettingsAndRestoresTheOpenOnes) {
 }
 
 TEST_F(SessionIo, ConfigComRefusesValuesOutOfRangeAndKeepsTheLine) {
-    const int cases[][5] = {{99, 8, 0, 0, 0},   {9600, 4, 0, 0, 0}, {9600, 9, 0, 0, 0},
-                            {9600, 8, 5, 0, 0}, {9600, 8, 0, 3, 0}, {9600, 8, 0, 0, 3}};
+    // The last two are in range but framed by no UART: 1.5 stop bits with 8 data bits, 2 with 5.
+    const int cases[][5] = {{99, 8, 0, 0, 0},   {9600, 4, 0, 0, 0}, {9600, 9, 0, 0, 0}, {9600, 8, 5, 0, 0},
+                            {9600, 8, 0, 3, 0}, {9600, 8, 0, 0, 3}, {9600, 8, 0, 1, 0}, {9600, 5, 0, 2, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(NYQConfigCOM(sim.handle, 0, c[0], c[1], c[2], c[3], c[4]), 0) << c[0] << "," << c[1];
         EXPECT_EQ(sim.line->LastDefinition(), "9600,n,8,1");
     }
     sim::LineFaults faults;
-    faults.refuseDefinitions = true;
+    faults.refuseLineSettings = true;
     sim.line->SetFaults(faults);
     EXPECT_EQ(NYQConfigCOM(sim.handle, 0, 4800, 8, 0, 0, 0), 0);
     EXPECT_EQ(NYQConfigCOM(sim.handle, 1, 0, 0, 0, 0, 0), 0);

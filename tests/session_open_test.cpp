@@ -84,7 +84,7 @@ TEST(SessionOpen, FailedStepLeavesNothingBehind) {
         bool sim::LineFaults::*fault;
     } cases[] = {
         {"device", &sim::LineFaults::failOpen},
-        {"definition", &sim::LineFaults::refuseDefinitions},
+        {"definition", &sim::LineFaults::refuseLineSettings},
         {"timeouts", &sim::LineFaults::failSetTimeouts},
         {"rts", &sim::LineFaults::failEscape},
     };
@@ -130,7 +130,7 @@ TEST(SessionOpen, SessionCodesOfAFailedOpen) {
         {"settings", 50, 0, nullptr, NYQ_ERR_GENERAL},
         {"lock", 9600, 1, nullptr, NYQ_ERR_GENERAL},
         {"device", 9600, 0, &sim::LineFaults::failOpen, NYQ_ERR_PORT_SETUP},
-        {"definition", 9600, 0, &sim::LineFaults::refuseDefinitions, NYQ_ERR_PORT_SETUP},
+        {"definition", 9600, 0, &sim::LineFaults::refuseLineSettings, NYQ_ERR_PORT_SETUP},
         {"timeouts", 9600, 0, &sim::LineFaults::failSetTimeouts, NYQ_ERR_PORT_SETUP},
         {"rts", 9600, 0, &sim::LineFaults::failEscape, NYQ_ERR_PORT_SETUP},
     };

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "NYQLib.h"
-#include "session/nyq_session.h"
+#include "session/download_port.h"
 
 namespace nyq::firmware {
 
@@ -23,14 +23,12 @@ constexpr int kProgressFinished = 100;
 class DownloadProgress {
   public:
     // A null callback makes every report a no-op. The session is told when its host's callback runs.
-    DownloadProgress(CNYQ& session, ProgressCallback callback, NYQParam param)
-        : session(session), callback(callback), param(param) {}
+    DownloadProgress(DownloadPort& port, ProgressCallback callback, NYQParam param)
+        : port(port), callback(callback), param(param) {}
 
     void Report(int percent) const {
         if (callback != nullptr) {
-            session.EnterProgressCallback();
-            callback(percent, param);
-            session.LeaveProgressCallback();
+            port.ReportProgress(callback, percent, param);
         }
     }
 
@@ -41,10 +39,8 @@ class DownloadProgress {
     // Adds one step and reports the value truncated.
     void RecordAcknowledged();
 
-    float Value() const { return value; }
-
   private:
-    CNYQ& session;
+    DownloadPort& port;
     ProgressCallback callback;
     NYQParam param;
     float value = static_cast<float>(kProgressTransferStart);

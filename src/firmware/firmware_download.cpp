@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/held_lock.h"
 #include "protocol/command_table.h"
 #include "protocol/frame.h"
 
@@ -17,18 +16,8 @@ constexpr size_t kStatusLowOffset = protocol::kAnswerDataOffset + 1;
 
 }  // namespace
 
-FirmwareDownload::FirmwareDownload(CNYQ& session, CComSession& comSession, platform::Mutex* portLock,
-                                   std::atomic<bool>& listening, const FirmwareRequest& request)
-    : session(session),
-      comSession(comSession),
-      portLock(portLock),
-      listening(listening),
-      progress(session, request.progressCallback, request.progressParam),
-      wasListening(listening.load()) {
-    const platform::HeldLock use(portLock, platform::kWaitForever);
-    timeoutsSaved = comSession.GetTimeouts(&savedSendTimeout, &savedSendTotalTimeout, &savedReceiveTimeout,
-                                           &savedReceiveTotalTimeout);
-}
+FirmwareDownload::FirmwareDownload(DownloadPort& port, const FirmwareRequest& request)
+    : port(port), progress(port, request.progressCallback, request.progressParam) {}
 
 FirmwareDownload::~FirmwareDownload() {
     if (!ended) {
@@ -54,39 +43,37 @@ bool FirmwareDownload::Transfer(RecordSource& source, size_t recordCount) {
 }
 
 bool FirmwareDownload::Start() {
-    // The watcher must not take the reader's answers for bytes it sends on its own.
-    listening = false;
+    port.PauseProbing();
     progress.Report(kProgressStarting);
     std::vector<uint8_t> start;
     if (!protocol::BuildCommandFrame(protocol::kDownloadStartCommand, nullptr, 0, &start)) {
         return false;
     }
     progress.Report(kProgressStartBuilt);
-    lockHeld = portLock != nullptr && portLock->Lock(platform::kWaitForever);
-    if (!lockHeld) {
+    if (!port.TakePort()) {
         return false;
     }
-    comSession.Purge(false, true);
+    port.DiscardInput();
     const int startLength = static_cast<int>(start.size());
-    if (comSession.Write(start.data(), startLength) < startLength) {
-        session.SetError(NYQ_ERR_REFUSED);
+    if (port.Write(start.data(), startLength) < startLength) {
+        port.SetError(NYQ_ERR_REFUSED);
         return false;
     }
     progress.Report(kProgressStartSent);
     uint8_t answer[kStatusAnswerLength] = {};
-    if (comSession.Read(answer, kStatusAnswerLength) < kStatusAnswerLength) {
-        session.SetError(NYQ_ERR_REFUSED);
+    if (port.Read(answer, kStatusAnswerLength) < kStatusAnswerLength) {
+        port.SetError(NYQ_ERR_REFUSED);
         return false;
     }
     progress.Report(kProgressStartAnswered);
     // Only the LRC and the status count here: the answer's first byte and length are not looked at.
-    if (NYQCheckDataValidity(answer, kStatusAnswerLength) != 1) {
-        session.SetError(NYQ_ERR_BAD_RESPONSE);
+    if (!protocol::HasValidLrc(answer, protocol::kStatusAnswerSize)) {
+        port.SetError(NYQ_ERR_BAD_RESPONSE);
         return false;
     }
     progress.Report(kProgressStartAnswerValid);
     if (!protocol::IsStatusAccepted(answer[kStatusHighOffset], answer[kStatusLowOffset])) {
-        session.SetError(NYQ_ERR_REFUSED);
+        port.SetError(NYQ_ERR_REFUSED);
         return false;
     }
     progress.Report(kProgressTransferStart);
@@ -96,8 +83,8 @@ bool FirmwareDownload::Start() {
 bool FirmwareDownload::SendRecords(RecordSource& source, size_t recordCount) {
     progress.BeginTransfer(recordCount);
     // Records sent under timeouts that did not take could not be told from unanswered ones.
-    if (!comSession.SetTimeouts(kRecordSendTimeout, kRecordSendTotalTimeout, kRecordReceiveTimeout,
-                                kRecordReceiveTotalTimeout)) {
+    if (!port.SetTimeouts(kRecordSendTimeout, kRecordSendTotalTimeout, kRecordReceiveTimeout,
+                          kRecordReceiveTotalTimeout)) {
         return false;
     }
     int restarts = 0;
@@ -113,19 +100,19 @@ bool FirmwareDownload::SendRecords(RecordSource& source, size_t recordCount) {
         if (next == NextRecord::kError || sentSinceStart == recordCount) {
             return false;
         }
-        comSession.Purge(false, true);
+        port.DiscardInput();
         const int recordLength = static_cast<int>(length);
-        if (comSession.Write(record, recordLength) < recordLength) {
+        if (port.Write(record, recordLength) < recordLength) {
             return false;
         }
         const Acknowledgement acknowledgement = AwaitAcknowledgement();
         if (acknowledgement == Acknowledgement::kNone) {
-            session.SetError(NYQ_ERR_BAD_RESPONSE);
+            port.SetError(NYQ_ERR_BAD_RESPONSE);
             return false;
         }
         if (acknowledgement == Acknowledgement::kRestart) {
             if (++restarts > kMaxRestarts) {
-                session.SetError(NYQ_ERR_BAD_RESPONSE);
+                port.SetError(NYQ_ERR_BAD_RESPONSE);
                 return false;
             }
             if (!source.Rewind()) {
@@ -144,8 +131,8 @@ FirmwareDownload::Acknowledgement FirmwareDownload::AwaitAcknowledgement() {
     uint8_t answer[kStatusAnswerLength] = {};
     for (int attempt = 0; attempt < kAcknowledgementAttempts; ++attempt) {
         // Each read is judged afresh: all six bytes, a valid LRC, and a status that acknowledges.
-        if (comSession.Read(answer, kStatusAnswerLength) != kStatusAnswerLength ||
-            NYQCheckDataValidity(answer, kStatusAnswerLength) != 1) {
+        if (port.Read(answer, kStatusAnswerLength) != kStatusAnswerLength ||
+            !protocol::HasValidLrc(answer, protocol::kStatusAnswerSize)) {
             continue;
         }
         const uint8_t high = answer[kStatusHighOffset];
@@ -162,25 +149,15 @@ FirmwareDownload::Acknowledgement FirmwareDownload::AwaitAcknowledgement() {
 
 bool FirmwareDownload::End(bool succeeded) {
     ended = true;
-    bool restored = false;
-    {
-        // Timeouts that could not be read at the start come back as those of a freshly opened session.
-        const platform::HeldLock use(lockHeld ? nullptr : portLock, platform::kWaitForever);
-        restored = timeoutsSaved ? comSession.SetTimeouts(savedSendTimeout, savedSendTotalTimeout,
-                                                          savedReceiveTimeout, savedReceiveTotalTimeout)
-                                 : comSession.SetTimeouts(0, 0, 0, 0);
-    }
+    const bool restored = port.PutTimeoutsBack();
     // A port left with the records' timeouts would answer the host's next calls on terms it never set:
     // the download has not ended well.
     succeeded = succeeded && restored;
     if (!succeeded) {
-        session.SetGeneralErrorIfClear();
+        port.SetGeneralErrorIfClear();
     }
-    if (lockHeld) {
-        portLock->Unlock();
-        lockHeld = false;
-    }
-    listening = wasListening;
+    port.ReleasePort();
+    port.RestoreProbing();
     return succeeded;
 }
 

@@ -1,22 +1,19 @@
 // What the two firmware downloads share once their file has passed its test: the start command and its
 // acceptance, the transfer of the records with their acknowledgements and restarts, the progress
-// reports, and the exits that put the port's timeouts and the session's `listening` flag back and
-// release the port lock on every path.
+// reports, and the exits that put the port's timeouts and the watcher's probing back and release the
+// port lock on every path. The session is reached only through its DownloadPort.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
 #include "NYQLib.h"
 #include "firmware/download_progress.h"
 #include "firmware/record_source.h"
-#include "platform/platform.h"
-#include "serial/com_session.h"
-#include "session/nyq_session.h"
+#include "session/download_port.h"
 
 namespace nyq::firmware {
 
-// Port timeouts while records go out, in the order of CComSession::SetTimeouts.
+// Port timeouts while records go out, in the order of DownloadPort::SetTimeouts.
 constexpr int kRecordSendTimeout = 200;
 constexpr int kRecordSendTotalTimeout = 1000;
 constexpr int kRecordReceiveTimeout = 200;
@@ -31,17 +28,15 @@ constexpr int kMaxRestarts = 100;
 
 class FirmwareDownload {
   public:
-    // Remembers `listening` and saves the port's timeouts. The session's fields are those of the
-    // session that runs the download.
-    FirmwareDownload(CNYQ& session, CComSession& comSession, platform::Mutex* portLock,
-                     std::atomic<bool>& listening, const FirmwareRequest& request);
+    // `port` has saved the timeouts and the probing as they were before the download.
+    FirmwareDownload(DownloadPort& port, const FirmwareRequest& request);
     FirmwareDownload(const FirmwareDownload&) = delete;
     FirmwareDownload& operator=(const FirmwareDownload&) = delete;
     // Ends a download that neither Fail nor Transfer ended.
     ~FirmwareDownload();
 
     // The failure exit of a file that could not be read or failed its test: records NYQ_ERR_GENERAL
-    // unless a code is set, puts the timeouts and `listening` back. Returns false.
+    // unless a code is set, puts the timeouts and the probing back. Returns false.
     bool Fail();
 
     // Starts the reader's download mode and sends the `recordCount` records of `source`, which stands
@@ -54,22 +49,12 @@ class FirmwareDownload {
     bool Start();
     bool SendRecords(RecordSource& source, size_t recordCount);
     Acknowledgement AwaitAcknowledgement();
-    // Puts the timeouts, the port lock and `listening` back; a download whose timeouts could not be put
+    // Puts the timeouts, the port lock and the probing back; a download whose timeouts could not be put
     // back fails. Records NYQ_ERR_GENERAL when the download failed without a code.
     bool End(bool succeeded);
 
-    CNYQ& session;
-    CComSession& comSession;
-    platform::Mutex* portLock;
-    std::atomic<bool>& listening;
+    DownloadPort& port;
     DownloadProgress progress;
-    bool wasListening;
-    bool timeoutsSaved = false;
-    int savedSendTimeout = 0;
-    int savedSendTotalTimeout = 0;
-    int savedReceiveTimeout = 0;
-    int savedReceiveTotalTimeout = 0;
-    bool lockHeld = false;
     bool ended = false;
 };
 

@@ -1,55 +1,47 @@
-// CNYQ::DownloadHexFirmware: an Intel HEX firmware file, read once into memory, tested whole, and then
-// sent record by record from that same copy as the text it holds.
+#include "firmware/hex_download.h"
+
 #include <cstdint>
 
 #include "firmware/firmware_download.h"
 #include "firmware/firmware_file_check.h"
 #include "firmware/hex_token_reader.h"
-#include "session/nyq_session.h"
 
-namespace nyq {
+namespace nyq::firmware {
 namespace {
 
 // The tested records for the transfer pass, taken from the copy that the test pass read: a file that
 // changes on disk meanwhile changes nothing that is sent.
-class HexFileSource final : public firmware::RecordSource {
+class HexFileSource final : public RecordSource {
   public:
-    explicit HexFileSource(firmware::HexTokenReader& reader) : reader(reader) {}
+    explicit HexFileSource(HexTokenReader& reader) : reader(reader) {}
 
     bool Rewind() override { return reader.Rewind(); }
 
-    firmware::NextRecord Next(const uint8_t** record, size_t* length) override {
-        const firmware::TokenResult token = reader.Next();
-        if (token == firmware::TokenResult::kEnd) {
-            return firmware::NextRecord::kEnd;
+    NextRecord Next(const uint8_t** record, size_t* length) override {
+        const TokenResult token = reader.Next();
+        if (token == TokenResult::kEnd) {
+            return NextRecord::kEnd;
         }
-        if (token != firmware::TokenResult::kToken) {
-            return firmware::NextRecord::kError;
+        if (token != TokenResult::kToken) {
+            return NextRecord::kError;
         }
         *record = reinterpret_cast<const uint8_t*>(reader.Token());
         *length = reader.TokenLength();
-        return firmware::NextRecord::kRecord;
+        return NextRecord::kRecord;
     }
 
     void Finish() override { reader.Close(); }
 
   private:
-    firmware::HexTokenReader& reader;
+    HexTokenReader& reader;
 };
 
 }  // namespace
 
-bool CNYQ::DownloadHexFirmware(const FirmwareRequest* request) {
-    if (request == nullptr) {
-        SetError(NYQ_ERR_BAD_PARAM);
-        return false;
-    }
-    if (request->fileFormat == NYQ_FIRMWARE_BIN) {
-        return DownloadBinFirmware(request);
-    }
-    firmware::FirmwareDownload download(*this, comSession, portLock.get(), listening, *request);
-    firmware::HexTokenReader reader;
-    const firmware::FirmwareFileCheck check = firmware::CheckHexFirmware(request->filePath, reader);
+bool DownloadHexFile(DownloadPort& port, const FirmwareRequest& request) {
+    FirmwareDownload download(port, request);
+    HexTokenReader reader;
+    const FirmwareFileCheck check = CheckHexFirmware(request.filePath, reader);
     if (!check.Passed()) {
         return download.Fail();
     }
@@ -57,4 +49,4 @@ bool CNYQ::DownloadHexFirmware(const FirmwareRequest* request) {
     return download.Transfer(source, check.RecordCount());
 }
 
-}  // namespace nyq
+}  // namespace nyq::firmware

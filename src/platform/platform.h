@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/line_settings.h"
+
 namespace nyq::platform {
 
 // Waits that never give up.
@@ -56,9 +58,9 @@ class SerialDevice {
 
     // Asks for receive and transmit queues of the given sizes.
     virtual bool SetupQueues(uint32_t receiveQueue, uint32_t transmitQueue) = 0;
-    // Puts a line definition in the old mode-command syntax ("9600,e,7,2,x") into force.
-    // A definition that cannot be read leaves the line settings as they were.
-    virtual bool ApplyDefinition(const char* definition) = 0;
+    // Puts the line settings into force. Settings that are not IsSupported, or that the device does not
+    // take, are refused and leave the line as it was.
+    virtual bool ApplyLineSettings(const LineSettings& settings) = 0;
     virtual bool SetTimeouts(const CommTimeouts& timeouts) = 0;
     virtual bool GetTimeouts(CommTimeouts* timeouts) = 0;
     // `flags` is a combination of kPurgeTxClear and kPurgeRxClear.
@@ -70,6 +72,18 @@ class SerialDevice {
     // also when the call times out with fewer bytes.
     virtual bool Read(void* buffer, uint32_t length, uint32_t* transferred) = 0;
     virtual bool Write(const void* data, uint32_t length, uint32_t* transferred) = 0;
+
+    // A read of one byte, bounded by the timeouts in force as Read is, that another thread can end
+    // early with InterruptRead: it then returns as if its timeouts had passed. A byte is either taken
+    // by this read or left in the device for the next, never lost. A device that cannot be interrupted
+    // reads as Read does.
+    virtual bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) {
+        return Read(byte, 1, transferred);
+    }
+    // Safe from any thread. Ends a ReadByteInterruptibly in progress, or the next one to start if none
+    // is, until ClearReadInterrupt; plain reads and writes are never affected.
+    virtual void InterruptRead() {}
+    virtual void ClearReadInterrupt() {}
 };
 
 // A mutex that is owned by the thread that took it and may be taken again by that thread, which

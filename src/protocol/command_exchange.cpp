@@ -4,6 +4,86 @@
 #include "protocol/frame.h"
 
 namespace nyq::protocol {
+namespace {
+
+// The frame codec's bytes over the session. The session's own writes and reads record NYQ_ERR_WRITE
+// and NYQ_ERR_READ when nothing moved; nothing else is recorded here but by RecordAnswerFailure.
+
+// One write of the whole frame: true only when every byte went out.
+bool SendFrame(CNYQ& session, const std::vector<uint8_t>& frame) {
+    if (frame.empty() || frame.size() > kMaxCommandFrameSize) {
+        return false;
+    }
+    const int length = static_cast<int>(frame.size());
+    return session.Write(frame.data(), length) == length;
+}
+
+// Up to `attempts` reads of `size` bytes into the start of `buffer`, until one delivers them all.
+bool ReadExactly(CNYQ& session, uint8_t* buffer, size_t size, int attempts) {
+    const int wanted = static_cast<int>(size);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (session.Read(buffer, wanted) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A fixed-size answer: the caller knows its whole size.
+AnswerCheck ReadFixedAnswer(CNYQ& session, size_t size, int attempts, std::vector<uint8_t>* answer) {
+    if (!TryResize(answer, size)) {
+        return AnswerCheck::kNoMemory;
+    }
+    if (size == 0 || !ReadExactly(session, answer->data(), size, attempts)) {
+        return AnswerCheck::kShort;
+    }
+    return CheckAnswer(answer->data(), size);
+}
+
+// A variable-size answer: the header judged before anything more is read, the buffer grown to the size
+// it gives, the rest in one read, then the LRC over the whole answer.
+AnswerCheck ReadVariableAnswer(CNYQ& session, int headerAttempts, std::vector<uint8_t>* answer) {
+    if (!TryResize(answer, kAnswerHeaderSize)) {
+        return AnswerCheck::kNoMemory;
+    }
+    if (!ReadExactly(session, answer->data(), kAnswerHeaderSize, headerAttempts)) {
+        return AnswerCheck::kShort;
+    }
+    size_t total = 0;
+    const AnswerCheck header = CheckAnswerHeader(answer->data(), &total);
+    if (header != AnswerCheck::kAccepted) {
+        return header;
+    }
+    if (!TryResize(answer, total)) {
+        answer->clear();
+        answer->shrink_to_fit();
+        return AnswerCheck::kNoMemory;
+    }
+    const int wanted = static_cast<int>(total - kAnswerHeaderSize);
+    if (session.Read(answer->data() + kAnswerHeaderSize, wanted) != wanted) {
+        return AnswerCheck::kShort;
+    }
+    return HasValidLrc(*answer) ? AnswerCheck::kAccepted : AnswerCheck::kBadLrc;
+}
+
+// A short answer records nothing here: the session's read has recorded NYQ_ERR_READ if a read brought
+// nothing, and the caller's failure exit fills in the rest.
+void RecordAnswerFailure(CNYQ& session, AnswerCheck check) {
+    switch (check) {
+        case AnswerCheck::kBadStart:
+        case AnswerCheck::kBadLrc:
+            session.SetError(NYQ_ERR_BAD_RESPONSE);
+            break;
+        case AnswerCheck::kNoMemory:
+            session.SetError(NYQ_ERR_NO_MEMORY);
+            break;
+        case AnswerCheck::kAccepted:
+        case AnswerCheck::kShort:
+            break;
+    }
+}
+
+}  // namespace
 
 bool ExchangeCommand(CNYQ& session, uint8_t command, const uint8_t* data, size_t length, size_t answerSize,
                      int attempts, std::vector<uint8_t>* answer) {
@@ -12,13 +92,16 @@ bool ExchangeCommand(CNYQ& session, uint8_t command, const uint8_t* data, size_t
         session.SetError(NYQ_ERR_NO_MEMORY);
         return false;
     }
-    if (!SendFrame(session, frame)) {
-        return false;
+    // From the write to the last read of the answer no byte of it may become the watcher's look-ahead
+    // byte: a 02h among them would raise a data event in the middle of the exchange.
+    session.PauseProbing();
+    AnswerCheck check = AnswerCheck::kShort;
+    if (SendFrame(session, frame)) {
+        check = answerSize == kVariableAnswer ? ReadVariableAnswer(session, attempts, answer)
+                                              : ReadFixedAnswer(session, answerSize, attempts, answer);
+        RecordAnswerFailure(session, check);
     }
-    const AnswerCheck check = answerSize == kVariableAnswer
-                                  ? ReadVariableAnswer(session, attempts, answer)
-                                  : ReadFixedAnswer(session, answerSize, attempts, answer);
-    RecordAnswerFailure(session, check);
+    session.ResumeProbing();
     return check == AnswerCheck::kAccepted;
 }
 

@@ -5,6 +5,50 @@
 #include <stdexcept>
 
 namespace nyq::protocol {
+namespace {
+
+// `header` bytes, the data and the LRC: the part every frame and answer shares behind its header.
+bool BuildFrame(const uint8_t* header, size_t headerSize, const uint8_t* data, size_t length,
+                std::vector<uint8_t>* frame) {
+    frame->clear();
+    if (length > kMaxDataLength || (data == nullptr && length != 0) ||
+        !TryResize(frame, headerSize + length + kLrcSize)) {
+        frame->clear();
+        return false;
+    }
+    std::copy(header, header + headerSize, frame->begin());
+    if (length != 0) {
+        std::copy(data, data + length, frame->begin() + static_cast<std::ptrdiff_t>(headerSize));
+    }
+    SealFrame(frame);
+    return true;
+}
+
+uint8_t LengthHigh(size_t length) {
+    return static_cast<uint8_t>(length >> 8);
+}
+
+uint8_t LengthLow(size_t length) {
+    return static_cast<uint8_t>(length & 0xFF);
+}
+
+}  // namespace
+
+uint8_t Lrc(const uint8_t* data, size_t length) {
+    uint8_t lrc = 0;
+    for (size_t i = 0; i < length; ++i) {
+        lrc = static_cast<uint8_t>(lrc ^ data[i]);
+    }
+    return lrc;
+}
+
+bool HasValidLrc(const uint8_t* block, size_t size) {
+    return block != nullptr && size != 0 && Lrc(block, size) == 0;
+}
+
+bool HasValidLrc(const std::vector<uint8_t>& block) {
+    return HasValidLrc(block.data(), block.size());
+}
 
 bool TryResize(std::vector<uint8_t>* buffer, size_t size) noexcept {
     try {
@@ -18,102 +62,44 @@ bool TryResize(std::vector<uint8_t>* buffer, size_t size) noexcept {
 }
 
 void SealFrame(std::vector<uint8_t>* frame) {
-    const size_t covered = frame->size() - kLrcSize;
-    frame->back() = NYQCalculateLRC(frame->data(), static_cast<int>(covered));
+    frame->back() = Lrc(frame->data(), frame->size() - kLrcSize);
 }
 
 bool BuildCommandFrame(uint8_t command, const uint8_t* data, size_t length, std::vector<uint8_t>* frame) {
-    frame->clear();
-    if (length > kMaxDataLength || (data == nullptr && length != 0) ||
-        !TryResize(frame, kCommandHeaderSize + length + kLrcSize)) {
-        frame->clear();
-        return false;
-    }
-    (*frame)[0] = kStx;
-    (*frame)[1] = command;
-    (*frame)[2] = static_cast<uint8_t>(length >> 8);
-    (*frame)[3] = static_cast<uint8_t>(length & 0xFF);
-    if (length != 0) {
-        std::copy(data, data + length, frame->begin() + kCommandHeaderSize);
-    }
-    SealFrame(frame);
-    return true;
+    const uint8_t header[kCommandHeaderSize] = {kStx, command, LengthHigh(length), LengthLow(length)};
+    return BuildFrame(header, kCommandHeaderSize, data, length, frame);
 }
 
-bool SendFrame(CNYQ& session, const std::vector<uint8_t>& frame) {
-    if (frame.empty() || frame.size() > kMaxCommandFrameSize) {
-        return false;
-    }
-    const int length = static_cast<int>(frame.size());
-    return session.Write(frame.data(), length) == length;
+bool BuildAnswerFrame(const uint8_t* data, size_t length, std::vector<uint8_t>* answer) {
+    const uint8_t header[kAnswerHeaderSize] = {kStx, LengthHigh(length), LengthLow(length)};
+    return BuildFrame(header, kAnswerHeaderSize, data, length, answer);
 }
 
-bool ReadExactly(CNYQ& session, uint8_t* buffer, size_t size, int attempts) {
-    const int wanted = static_cast<int>(size);
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (session.Read(buffer, wanted) == wanted) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool HasValidLrc(const std::vector<uint8_t>& block) {
-    return !block.empty() && NYQCheckDataValidity(block.data(), static_cast<int>(block.size())) == 1;
-}
-
-AnswerCheck ReadFixedAnswer(CNYQ& session, size_t size, int attempts, std::vector<uint8_t>* answer) {
-    if (!TryResize(answer, size)) {
-        return AnswerCheck::kNoMemory;
-    }
-    if (size == 0 || !ReadExactly(session, answer->data(), size, attempts)) {
+AnswerCheck CheckAnswer(const uint8_t* answer, size_t size) {
+    if (answer == nullptr || size == 0) {
         return AnswerCheck::kShort;
     }
-    if ((*answer)[0] != kStx) {
+    if (answer[0] != kStx) {
         return AnswerCheck::kBadStart;
     }
-    return HasValidLrc(*answer) ? AnswerCheck::kAccepted : AnswerCheck::kBadLrc;
+    return HasValidLrc(answer, size) ? AnswerCheck::kAccepted : AnswerCheck::kBadLrc;
 }
 
-AnswerCheck ReadVariableAnswer(CNYQ& session, int headerAttempts, std::vector<uint8_t>* answer) {
-    if (!TryResize(answer, kAnswerHeaderSize)) {
-        return AnswerCheck::kNoMemory;
-    }
-    if (!ReadExactly(session, answer->data(), kAnswerHeaderSize, headerAttempts)) {
-        return AnswerCheck::kShort;
-    }
-    if ((*answer)[0] != kStx) {
+AnswerCheck CheckAnswerHeader(const uint8_t* header, size_t* total) {
+    if (header[0] != kStx) {
         return AnswerCheck::kBadStart;
     }
     // The 16-bit length bounds the answer at kMaxAnswerSize, whatever the reader claims.
-    const size_t dataLength = LengthField(answer->data() + 1);
-    const size_t total = kAnswerHeaderSize + dataLength + kLrcSize;
-    if (!TryResize(answer, total)) {
-        answer->clear();
-        answer->shrink_to_fit();
-        return AnswerCheck::kNoMemory;
-    }
-    const size_t rest = total - kAnswerHeaderSize;
-    const int wanted = static_cast<int>(rest);
-    if (session.Read(answer->data() + kAnswerHeaderSize, wanted) != wanted) {
-        return AnswerCheck::kShort;
-    }
-    return HasValidLrc(*answer) ? AnswerCheck::kAccepted : AnswerCheck::kBadLrc;
+    *total = kAnswerHeaderSize + LengthField(header + 1) + kLrcSize;
+    return AnswerCheck::kAccepted;
 }
 
-void RecordAnswerFailure(CNYQ& session, AnswerCheck check) {
-    switch (check) {
-        case AnswerCheck::kBadStart:
-        case AnswerCheck::kBadLrc:
-            session.SetError(NYQ_ERR_BAD_RESPONSE);
-            break;
-        case AnswerCheck::kNoMemory:
-            session.SetError(NYQ_ERR_NO_MEMORY);
-            break;
-        case AnswerCheck::kAccepted:
-        case AnswerCheck::kShort:
-            break;
+size_t CommandFrameSize(const uint8_t* bytes, size_t available) {
+    if (available < kCommandHeaderSize) {
+        return 0;
     }
+    const size_t size = kCommandHeaderSize + LengthField(bytes + 2) + kLrcSize;
+    return available < size ? 0 : size;
 }
 
 bool IsStatusAccepted(uint8_t high, uint8_t low) {

@@ -1,5 +1,7 @@
-// Command frames and answers over RS232, written once for every exchange with the reader: the
-// commands of NYQControl, the configuration word and the firmware downloads.
+// The frame codec: command frames and answers over RS232 as bytes, written once for the library, the
+// reader emulator and the fuzz targets. It depends on nothing but the standard library: bytes go in,
+// bytes or a verdict come out. Sending frames and reading answers through a session is the
+// command exchange's (command_exchange.h).
 //
 // A command frame is STX, the command byte, a 16-bit data length (high byte first), the data and an
 // LRC over everything before it. An answer is STX, the 16-bit length, the data and the LRC. Buffers
@@ -9,8 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "session/nyq_session.h"
 
 namespace nyq::protocol {
 
@@ -30,6 +30,13 @@ constexpr size_t LengthField(const uint8_t* field) {
     return (static_cast<size_t>(field[0]) << 8) | field[1];
 }
 
+// The exclusive-or of `length` bytes; 0 for none.
+uint8_t Lrc(const uint8_t* data, size_t length);
+
+// True when the LRC over the whole block (LRC included) holds; false for an empty block.
+bool HasValidLrc(const uint8_t* block, size_t size);
+bool HasValidLrc(const std::vector<uint8_t>& block);
+
 // Resizes `buffer` without throwing; false (the buffer as it was) when no memory could be had.
 bool TryResize(std::vector<uint8_t>* buffer, size_t size) noexcept;
 
@@ -38,44 +45,33 @@ void SealFrame(std::vector<uint8_t>* frame);
 
 // Builds STX, command, length high, length low, data, LRC: `length` + 5 bytes. `data` may be null only
 // when `length` is 0. False (frame emptied) when `length` exceeds kMaxDataLength or no memory could be
-// had; nothing is recorded in any session.
+// had.
 bool BuildCommandFrame(uint8_t command, const uint8_t* data, size_t length, std::vector<uint8_t>* frame);
 
-// Writes the whole frame with one session write: true only when every byte went out. A write that
-// moved nothing has recorded NYQ_ERR_WRITE in the session; a partial write records nothing.
-bool SendFrame(CNYQ& session, const std::vector<uint8_t>& frame);
+// Builds STX, length high, length low, data, LRC: the answer the reader gives with `length` data bytes.
+// The same refusals as BuildCommandFrame.
+bool BuildAnswerFrame(const uint8_t* data, size_t length, std::vector<uint8_t>* answer);
 
-// Up to `attempts` session reads of `size` bytes, each into the start of `buffer`: true at the first
-// read that delivers exactly `size` bytes. Every read that delivered nothing has recorded
-// NYQ_ERR_READ in the session; short reads record nothing.
-bool ReadExactly(CNYQ& session, uint8_t* buffer, size_t size, int attempts);
-
-// The outcome of reading an answer. Nothing is recorded by the readers below beyond what the session's
-// own read records; callers turn the outcome into a code with RecordAnswerFailure.
+// The verdict on an answer.
 enum class AnswerCheck {
     kAccepted,  // complete, starts with STX, LRC holds
-    kShort,     // a read fell short (the last attempt, or the rest of a variable answer)
+    kShort,     // fewer bytes came than the answer needs
     kBadStart,  // byte 0 is not STX
     kBadLrc,    // the LRC over the whole answer does not hold
     kNoMemory,  // the answer buffer could not be allocated or grown
 };
 
-// A fixed-size answer: the caller knows its whole size. Allocates `size` bytes in `answer`, reads them
-// in up to `attempts` reads, then tests STX and the LRC. The length field is not looked at.
-AnswerCheck ReadFixedAnswer(CNYQ& session, size_t size, int attempts, std::vector<uint8_t>* answer);
+// A whole answer of `size` bytes, as a fixed-size answer is taken: STX, then the LRC. The length
+// field is not looked at.
+AnswerCheck CheckAnswer(const uint8_t* answer, size_t size);
 
-// A variable-size answer: the 3-byte header in up to `headerAttempts` reads, STX tested before anything
-// more is read, the buffer grown to the length the header gives (at most kMaxAnswerSize), the rest in
-// one read, then the LRC over the whole answer.
-AnswerCheck ReadVariableAnswer(CNYQ& session, int headerAttempts, std::vector<uint8_t>* answer);
+// The kAnswerHeaderSize bytes that open a variable-size answer: kAccepted, with the whole size the
+// length field announces (at most kMaxAnswerSize) in `total`, when they start with STX.
+AnswerCheck CheckAnswerHeader(const uint8_t* header, size_t* total);
 
-// Records the code that a refused answer stands for: NYQ_ERR_BAD_RESPONSE for a bad start or LRC,
-// NYQ_ERR_NO_MEMORY for no memory. A short answer records nothing here: the session's read has
-// recorded NYQ_ERR_READ if a read brought nothing, and the caller's failure exit fills in the rest.
-void RecordAnswerFailure(CNYQ& session, AnswerCheck check);
-
-// True when the LRC over the whole block (LRC included) holds.
-bool HasValidLrc(const std::vector<uint8_t>& block);
+// The size of the command frame that `bytes` start with (STX first), or 0 while fewer than its
+// `available` bytes have come. The LRC is not tested: a damaged frame still has its size.
+size_t CommandFrameSize(const uint8_t* bytes, size_t available);
 
 // Status answers: the two data bytes of a 6-byte answer.
 constexpr uint8_t kStatusAcceptedHigh = 0x90;

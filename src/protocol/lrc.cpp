@@ -1,5 +1,6 @@
-// The LRC of a frame: the exclusive-or of its bytes.
+// The exported LRC functions, over the frame codec's.
 #include "NYQLib.h"
+#include "protocol/frame.h"
 
 extern "C" {
 
@@ -7,18 +8,14 @@ unsigned char NYQ_API NYQCalculateLRC(const unsigned char* data, int length) {
     if (data == nullptr || length < 1) {
         return 0;
     }
-    unsigned char lrc = 0;
-    for (int i = 0; i < length; ++i) {
-        lrc = static_cast<unsigned char>(lrc ^ data[i]);
-    }
-    return lrc;
+    return nyq::protocol::Lrc(data, static_cast<size_t>(length));
 }
 
 int NYQ_API NYQCheckDataValidity(const unsigned char* data, int length) {
     if (data == nullptr || length < 1) {
         return 0;
     }
-    return NYQCalculateLRC(data, length) == 0 ? 1 : 0;
+    return nyq::protocol::HasValidLrc(data, static_cast<size_t>(length)) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -6,10 +6,8 @@ ScanCodeRing scanCodeRing;
 DigitRing digitRing;
 
 void ResetCaptureRings() noexcept {
-    scanCodeRing.ResetReadIndex();
-    scanCodeRing.ResetWriteIndex();
-    digitRing.ResetReadIndex();
-    digitRing.ResetWriteIndex();
+    scanCodeRing.Reset();
+    digitRing.Reset();
 }
 
 }  // namespace nyq::ps2

@@ -74,13 +74,12 @@ void CComSession::ClosePort() {
 }
 
 bool CComSession::Configure(const PortSettings* settings) {
-    char definition[kDefinitionSize];
-    if (settings == nullptr || !FormatDefinition(*settings, definition) || !portHandle) {
+    if (settings == nullptr || !IsValid(*settings) || !portHandle) {
         return false;
     }
     // The queue sizes are a request; a driver that keeps its own is no failure.
     (void)portHandle->SetupQueues(kQueueSize, kQueueSize);
-    return portHandle->ApplyDefinition(definition);
+    return portHandle->ApplyLineSettings(ToLineSettings(*settings));
 }
 
 bool CComSession::SetTimeouts(int sendTimeout, int sendTotalTimeout, int receiveTimeout,
@@ -168,6 +167,26 @@ int CComSession::Read(void* buffer, int length) {
         return 0;
     }
     return ReadPort(buffer, length);
+}
+
+int CComSession::ReadByteInterruptibly(uint8_t* byte) {
+    if (!portOpen || byte == nullptr) {
+        return 0;
+    }
+    uint32_t got = 0;
+    return portHandle->ReadByteInterruptibly(byte, &got) && got == 1 ? 1 : 0;
+}
+
+void CComSession::InterruptRead() {
+    if (portHandle) {
+        portHandle->InterruptRead();
+    }
+}
+
+void CComSession::ClearReadInterrupt() {
+    if (portHandle) {
+        portHandle->ClearReadInterrupt();
+    }
 }
 
 int CComSession::WritePort(const void* data, int length) {

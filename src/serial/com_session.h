@@ -17,6 +17,10 @@ constexpr int kDefaultSendTotalTimeout = 1000;
 constexpr int kDefaultReceiveTimeout = 500;
 constexpr int kDefaultReceiveTotalTimeout = 1000;
 
+// The two flags of Purge by name: the library discards pending input only, just before it writes.
+constexpr bool kKeepOutput = false;
+constexpr bool kClearInput = true;
+
 // Receive and transmit queues asked for whenever settings are applied.
 constexpr uint32_t kQueueSize = 1024;
 
@@ -46,6 +50,12 @@ class CComSession {
     // the transfer failed.
     int Write(const void* data, int length);
     int Read(void* buffer, int length);
+    // One byte, within the timeouts in force, unless InterruptRead ends the wait first: 1 or 0.
+    int ReadByteInterruptibly(uint8_t* byte);
+    // From any thread, while the port is open: ends a ReadByteInterruptibly in progress (or the next one,
+    // until ClearReadInterrupt).
+    void InterruptRead();
+    void ClearReadInterrupt();
 
     // Applies the settings to the open port without storing them.
     bool Configure(const PortSettings* settings);

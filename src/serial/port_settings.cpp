@@ -1,7 +1,5 @@
 #include "serial/port_settings.h"
 
-#include <cstdio>
-
 namespace nyq {
 
 bool IsValid(const PortSettings& settings) {
@@ -11,18 +9,27 @@ bool IsValid(const PortSettings& settings) {
            settings.flowControl >= 0 && settings.flowControl <= 2;
 }
 
-bool FormatDefinition(const PortSettings& settings, char (&out)[kDefinitionSize]) {
-    out[0] = '\0';
+platform::LineSettings ToLineSettings(const PortSettings& settings) {
+    using platform::FlowControl;
+    using platform::Parity;
+    using platform::StopBits;
+    platform::LineSettings line;
     if (!IsValid(settings)) {
-        return false;
+        line.baudRate = 0;
+        return line;
     }
-    static const char kParityLetters[] = {'n', 'e', 'o', 'm', 's'};
-    static const char* const kStopBitTexts[] = {"1", "1.5", "2"};
-    static const char* const kFlowSuffixes[] = {"", ",p", ",x"};
-    std::snprintf(out, sizeof out, "%d,%c,%d,%s%s", static_cast<int>(settings.baudRate),
-                  kParityLetters[settings.parity], static_cast<int>(settings.dataBits),
-                  kStopBitTexts[settings.stopBits], kFlowSuffixes[settings.flowControl]);
-    return true;
+    // The library's own parity numbering: 1 is even and 2 is odd.
+    static const Parity kParities[] = {Parity::kNone, Parity::kEven, Parity::kOdd, Parity::kMark,
+                                       Parity::kSpace};
+    static const StopBits kStopBits[] = {StopBits::kOne, StopBits::kOneAndHalf, StopBits::kTwo};
+    static const FlowControl kFlowControls[] = {FlowControl::kNone, FlowControl::kHardware,
+                                                FlowControl::kXonXoff};
+    line.baudRate = static_cast<uint32_t>(settings.baudRate);
+    line.parity = kParities[settings.parity];
+    line.dataBits = settings.dataBits;
+    line.stopBits = kStopBits[settings.stopBits];
+    line.flowControl = kFlowControls[settings.flowControl];
+    return line;
 }
 
 }  // namespace nyq

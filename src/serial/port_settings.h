@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/line_settings.h"
+
 namespace nyq {
 
 struct PortSettings {
@@ -21,11 +23,8 @@ constexpr int32_t kMaxBaudRate = 921600;
 // The fields are tested in declaration order; the first that is out of range ends the test.
 bool IsValid(const PortSettings& settings);
 
-// Size of the buffer a definition string is built in, terminator included.
-constexpr int kDefinitionSize = 120;
-
-// Writes the definition string in the old mode-command syntax ("115200,n,8,1", "9600,e,7,2,x").
-// False when the settings are not valid; `out` then holds an empty string.
-bool FormatDefinition(const PortSettings& settings, char (&out)[kDefinitionSize]);
+// The line settings that valid settings stand for, as the platform takes them; the port index is not
+// one of them. Settings that are not valid give settings that no backend puts into force.
+platform::LineSettings ToLineSettings(const PortSettings& settings);
 
 }  // namespace nyq

@@ -16,14 +16,13 @@
 #include <memory>
 #include <new>
 
+#include "protocol/frame.h"
 #include "session/nyq_session.h"
 #include "session/port_use.h"
 #include "session/reader_open.h"
 
 namespace nyq {
 namespace {
-
-constexpr uint8_t kStx = 0x02;
 
 // Half a cycle: the watcher sleeps this long after its probe and again after its readiness test.
 constexpr uint32_t kHalfCycleMs = 100;
@@ -129,6 +128,12 @@ void CNYQ::StopWatcher() {
         const uint64_t watcherThread = notifyThread->Id();
         uint64_t unnamed = 0;
         const bool named = leftWatcherThreadId.compare_exchange_strong(unnamed, watcherThread);
+        // A probe waiting for the reader's byte ends at once, as it does for a thread that wants the port,
+        // and none starts while the stop waits.
+        portWaiters.fetch_add(1);
+        if (probeReading.load()) {
+            comSession.InterruptRead();
+        }
         platform::Mutex& readinessCallback = *watcherControl->readinessCallbackLock;
         const bool leaveAlone = !readinessCallback.Lock(kReadinessCallbackWaitMs);
         if (leaveAlone) {
@@ -142,6 +147,7 @@ void CNYQ::StopWatcher() {
                 (void)leftWatcherThreadId.compare_exchange_strong(expected, 0);
             }
         }
+        portWaiters.fetch_sub(1);
         notifyThread.reset();
         watcherControl.reset();
         notifyThreadId = 0;
@@ -220,7 +226,7 @@ void CNYQ::ProbeForReaderByte(WatcherControl& control) {
         if (!lookAheadValid.load()) {
             ReadAheadOneByte();
         }
-        if (lookAheadValid.load() && lookAheadByte == kStx) {
+        if (lookAheadValid.load() && lookAheadByte == protocol::kStx) {
             inCallback = true;
             NotifyHost(control, NYQ_EVENT_DATA);
             inCallback = false;
@@ -241,7 +247,14 @@ void CNYQ::ReadAheadOneByte() {
     int got = 0;
     if (comSession.SetTimeouts(sendTimeout, sendTotalTimeout, kProbeReceiveTimeout,
                                kProbeReceiveTotalTimeout)) {
-        got = comSession.Read(&byte, 1);
+        // A host thread that comes for the port from here on ends the wait (CNYQ::EnterPort); one that
+        // came before is seen here, and the probe leaves the port to it at once.
+        probeReading = true;
+        comSession.ClearReadInterrupt();
+        if (portWaiters.load() == 0) {
+            got = comSession.ReadByteInterruptibly(&byte);
+        }
+        probeReading = false;
     }
     (void)comSession.SetTimeouts(sendTimeout, sendTotalTimeout, receiveTimeout, receiveTotalTimeout);
     if (got == 1) {

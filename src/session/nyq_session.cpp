@@ -24,7 +24,9 @@ CNYQ::CNYQ(platform::Platform& platform)
       progressThreadId(0),
       references(1),
       closing(false),
-      probingPauses(0) {}
+      probingPauses(0),
+      portWaiters(0),
+      probeReading(false) {}
 
 CNYQ::~CNYQ() {
     comSession.Close();
@@ -115,7 +117,19 @@ void CNYQ::Close() {
 }
 
 bool CNYQ::EnterPort(uint32_t timeoutMs) {
-    if (closing.load() || !portLock || !portLock->Lock(timeoutMs)) {
+    if (closing.load() || !portLock) {
+        return false;
+    }
+    // A probe that is waiting for the reader's byte gives the port up at once rather than hold a host's
+    // call for most of its 600 ms. Announced before the probing flag is looked at, and the probe looks at
+    // the announcement after setting its flag: one of the two always sees the other.
+    portWaiters.fetch_add(1);
+    if (probeReading.load()) {
+        comSession.InterruptRead();
+    }
+    const bool locked = portLock->Lock(timeoutMs);
+    portWaiters.fetch_sub(1);
+    if (!locked) {
         return false;
     }
     // A call that waited for the lock while the close began gives it up again at once.
@@ -161,7 +175,7 @@ int CNYQ::Write(const unsigned char* data, int length) {
     }
     int written = 0;
     if (!closing.load()) {
-        comSession.Purge(false, true);
+        comSession.Purge(kKeepOutput, kClearInput);
         const bool inside = IsInsideDataCallback();
         PortUse port(*this, platform::kWaitForever, inside);
         if (port.Usable()) {
@@ -308,6 +322,7 @@ bool CNYQ::ConfigPort(int restore, int baudRate, int dataBits, int parity, int s
         applied = comSession.Configure(&settings);
         portReconfigured = false;
     } else {
+        // The settings asked for now, applied without being stored: `settings` stays those of the open.
         PortSettings parm;
         parm.portIndex = settings.portIndex;
         parm.baudRate = baudRate;

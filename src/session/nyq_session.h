@@ -16,6 +16,7 @@ namespace nyq {
 
 // What a watcher thread shares with the session that stops it (defined with the watcher).
 struct WatcherControl;
+class DownloadPort;
 
 // Fixed waits of the session, in milliseconds.
 constexpr uint32_t kSettleAfterOpenMs = 1500;   // after RTS is raised at open, and before the port closes
@@ -95,6 +96,8 @@ class CNYQ {
     // of the host (IsInsideHostCallback) and on a closing session, whose close stops it.
     void StopNotify();
 
+    // Firmware downloads (session/firmware_downloads.cpp): the transfer reaches the session only
+    // through the DownloadPort it is handed for the call.
     bool DownloadHexFirmware(const FirmwareRequest* request);
     bool DownloadBinFirmware(const FirmwareRequest* request);
 
@@ -109,17 +112,19 @@ class CNYQ {
     // ending the watcher or the session would pull them out from under the code that called the host.
     bool IsInsideHostCallback() { return IsWatcherThread() || IsInsideProgressCallback(); }
 
-    // Bracket the host's progress callback of a firmware download, which runs on the host's own thread
-    // with the session's locks held. Closing the session or stopping the watcher from inside it would
-    // pull the session out from under the download (or wait on a watcher that waits on those locks),
-    // so those calls are refused there (IsInsideHostCallback).
-    void EnterProgressCallback();
-    void LeaveProgressCallback();
+    // True inside the host's progress callback of a firmware download, which runs on the host's own
+    // thread with the session's locks held. Closing the session or stopping the watcher from inside it
+    // would pull the session out from under the download (or wait on a watcher that waits on those
+    // locks), so those calls are refused there (IsInsideHostCallback).
     bool IsInsideProgressCallback();
 
-    platform::Platform& Platform() { return platform; }
-
   private:
+    // What a firmware download needs of the session (session/download_port.h).
+    friend class DownloadPort;
+
+    // Bracket the host's progress callback of a firmware download (DownloadPort::ReportProgress).
+    void EnterProgressCallback();
+    void LeaveProgressCallback();
     // A use of the port by a call that entered the session (defined in session/port_use.h).
     class PortUse;
 
@@ -182,6 +187,10 @@ class CNYQ {
     std::atomic<bool> closing;
     // Command exchanges in progress that keep the watcher from probing.
     std::atomic<int> probingPauses;
+    // Threads on their way to the port lock, and whether the watcher's probe is waiting for a byte: a
+    // thread that comes for the port ends such a wait.
+    std::atomic<int> portWaiters;
+    std::atomic<bool> probeReading;
 };
 
 // Drops one reference of `session` and destroys it if that was the last. Null is ignored.

@@ -1,6 +1,6 @@
-// Line definitions put into force on a pseudo-terminal and read back from it, and the translation of
-// a definition into termios for what a pty does not keep (it carries every byte as 8 bits without
-// parity whatever is asked).
+// Line settings put into force on a pseudo-terminal and read back from it, and their translation into
+// termios for what a pty does not keep (it carries every byte as 8 bits without parity whatever is
+// asked).
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -8,7 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "platform/line_definition.h"
+#include "platform/line_settings.h"
+#include "platform/mode_definition.h"
 #include "platform/posix/posix_line_settings.h"
 #include "platform/posix/posix_line_speed.h"
 #include "platform/posix/posix_serial_device.h"
@@ -20,7 +21,7 @@ namespace {
 using sim::PseudoTerminal;
 
 struct Expected {
-    const char* definition;
+    LineSettings settings;
     uint32_t rate;
     tcflag_t size;
     tcflag_t parity;  // PARENB, PARODD and CMSPAR as asked
@@ -31,23 +32,25 @@ struct Expected {
 
 constexpr tcflag_t kParityBits = PARENB | PARODD | CMSPAR;
 
+using P = Parity;
+using S = StopBits;
+using F = FlowControl;
+
 const Expected kDefinitions[] = {
-    {"115200,n,8,1", 115200, CS8, 0, false, false, false},
-    {"9600,e,7,2,x", 9600, CS7, PARENB, true, false, true},
-    {"1200,m,5,1.5", 1200, CS5, PARENB | PARODD | CMSPAR, true, false, false},
-    {"19200,o,6,1,p", 19200, CS6, PARENB | PARODD, false, true, false},
-    {"4800,s,8,2", 4800, CS8, PARENB | CMSPAR, true, false, false},
+    {{115200, P::kNone, 8, S::kOne, F::kNone}, 115200, CS8, 0, false, false, false},
+    {{9600, P::kEven, 7, S::kTwo, F::kXonXoff}, 9600, CS7, PARENB, true, false, true},
+    {{1200, P::kMark, 5, S::kOneAndHalf, F::kNone}, 1200, CS5, PARENB | PARODD | CMSPAR, true, false, false},
+    {{19200, P::kOdd, 6, S::kOne, F::kHardware}, 19200, CS6, PARENB | PARODD, false, true, false},
+    {{4800, P::kSpace, 8, S::kTwo, F::kNone}, 4800, CS8, PARENB | CMSPAR, true, false, false},
     // Rates without a Bxxx constant go through termios2.
-    {"100,n,8,1", 100, CS8, 0, false, false, false},
-    {"250000,e,8,1,p", 250000, CS8, PARENB, false, true, false},
-    {"921600,n,8,1", 921600, CS8, 0, false, false, false},
-    // The mode-command syntax's short forms of the common rates and its upper-case letters.
-    {"96,N,8,1", 9600, CS8, 0, false, false, false},
-    {"19,E,7,1,X", 19200, CS7, PARENB, false, false, true},
+    {{100, P::kNone, 8, S::kOne, F::kNone}, 100, CS8, 0, false, false, false},
+    {{250000, P::kEven, 8, S::kOne, F::kHardware}, 250000, CS8, PARENB, false, true, false},
+    {{921600, P::kNone, 8, S::kOne, F::kNone}, 921600, CS8, 0, false, false, false},
 };
 
 void PrintTo(const Expected& e, std::ostream* out) {
-    *out << e.definition;
+    char text[kModeDefinitionSize];
+    *out << (FormatModeDefinition(e.settings, text) ? text : "?");
 }
 
 class DefinitionOnPty : public ::testing::TestWithParam<Expected> {};
@@ -58,7 +61,7 @@ TEST_P(DefinitionOnPty, IsInForceAfterwards) {
     ASSERT_TRUE(pty.IsOpen());
     auto device = OpenPosixSerialDevice(pty.SlavePath());
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(device->ApplyDefinition(e.definition));
+    ASSERT_TRUE(device->ApplyLineSettings(e.settings));
 
     termios now{};
     ASSERT_EQ(tcgetattr(pty.SlaveFd(), &now), 0);
@@ -79,14 +82,12 @@ TEST_P(DefinitionOnPty, IsInForceAfterwards) {
 
 TEST_P(DefinitionOnPty, TranslatesEveryFieldIntoTermios) {
     const Expected& e = GetParam();
-    LineDefinition line;
-    ASSERT_TRUE(ParseLineDefinition(e.definition, &line));
     termios previous{};
     previous.c_cflag = CS7 | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | B300;
     previous.c_iflag = IXON | IXOFF | IXANY | ICRNL;
     previous.c_lflag = ICANON | ECHO;
     termios wanted{};
-    const bool standard = BuildLineSettings(previous, line, &wanted);
+    const bool standard = BuildLineSettings(previous, e.settings, &wanted);
     EXPECT_EQ(wanted.c_cflag & CSIZE, e.size);
     EXPECT_EQ(wanted.c_cflag & kParityBits, e.parity);
     EXPECT_EQ((wanted.c_cflag & CSTOPB) != 0, e.twoStopBits);
@@ -104,22 +105,25 @@ TEST_P(DefinitionOnPty, TranslatesEveryFieldIntoTermios) {
 
 INSTANTIATE_TEST_SUITE_P(Definitions, DefinitionOnPty, ::testing::ValuesIn(kDefinitions));
 
-// Definitions that cannot be read change nothing on the line.
+// Settings that no backend takes change nothing on the line.
 TEST(DefinitionOnPtyRefused, LeavesTheLineAsItWas) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.IsOpen());
     auto device = OpenPosixSerialDevice(pty.SlavePath());
     ASSERT_NE(device, nullptr);
     // An arbitrary rate first: it is the one that termios alone could not put back.
-    ASSERT_TRUE(device->ApplyDefinition("250000,o,8,2,x"));
+    ASSERT_TRUE(device->ApplyLineSettings({250000, P::kOdd, 8, S::kTwo, F::kXonXoff}));
     termios before{};
     ASSERT_EQ(tcgetattr(pty.SlaveFd(), &before), 0);
 
-    const char* const refused[] = {nullptr,      "",           "9600",       "9600,n,8",     "9600,q,8,1",
-                                   "9600,n,9,1", "9600,n,4,1", "9600,n,8,3", "9600,n,8,1,z", "9600,n,8,1,p,x",
-                                   "0,n,8,1",    "x600,n,8,1", "9600;n;8;1", "9600,,8,1"};
-    for (const char* definition : refused) {
-        EXPECT_FALSE(device->ApplyDefinition(definition)) << (definition != nullptr ? definition : "null");
+    const LineSettings refused[] = {
+        {9600, P::kNone, 9, S::kOne, F::kNone},        {9600, P::kNone, 4, S::kOne, F::kNone},
+        {0, P::kNone, 8, S::kOne, F::kNone},           {9600, P::kNone, 8, S::kOneAndHalf, F::kNone},
+        {9600, P::kEven, 6, S::kOneAndHalf, F::kNone}, {9600, P::kNone, 5, S::kTwo, F::kNone},
+    };
+    for (const LineSettings& settings : refused) {
+        EXPECT_FALSE(device->ApplyLineSettings(settings))
+            << settings.baudRate << " baud, " << settings.dataBits << " data bits";
         termios after{};
         ASSERT_EQ(tcgetattr(pty.SlaveFd(), &after), 0);
         EXPECT_EQ(after.c_cflag, before.c_cflag);
@@ -136,19 +140,16 @@ TEST(DefinitionOnPtySequence, EachRateReplacesTheOneBefore) {
     ASSERT_TRUE(pty.IsOpen());
     auto device = OpenPosixSerialDevice(pty.SlavePath());
     ASSERT_NE(device, nullptr);
-    const struct {
-        const char* definition;
-        uint32_t rate;
-    } steps[] = {
-        {"250000,n,8,1", 250000}, {"9600,n,8,1", 9600}, {"31250,n,8,1", 31250}, {"921600,n,8,1", 921600}};
-    for (const auto& step : steps) {
-        ASSERT_TRUE(device->ApplyDefinition(step.definition)) << step.definition;
+    for (const uint32_t step : {250000U, 9600U, 31250U, 921600U}) {
+        LineSettings settings;
+        settings.baudRate = step;
+        ASSERT_TRUE(device->ApplyLineSettings(settings)) << step;
         uint32_t rate = 0;
         ASSERT_TRUE(ReadLineSpeed(pty.SlaveFd(), &rate));
-        EXPECT_EQ(rate, step.rate) << step.definition;
+        EXPECT_EQ(rate, step);
         termios now{};
         ASSERT_EQ(tcgetattr(pty.SlaveFd(), &now), 0);
-        EXPECT_EQ(now.c_cflag & CIBAUD, 0U) << step.definition;
+        EXPECT_EQ(now.c_cflag & CIBAUD, 0U) << step;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_line_speed.h"
 #include "platform/posix/posix_serial_device.h"
+#include "posix/pty_platform.h"
 #include "posix/supervised_thread.h"
 #include "pty/pseudo_terminal.h"
 #include "session/reader_open.h"
@@ -24,29 +25,8 @@ namespace {
 using sim::ModemLineState;
 using sim::PseudoTerminal;
 using std::chrono::milliseconds;
+using testing::PtyPlatform;
 using testing::RunWithModemLines;
-
-// The system's own backend, except that COM3 is the test's pty.
-class PtyPlatform final : public platform::Platform {
-  public:
-    explicit PtyPlatform(std::string slavePath) : slavePath(std::move(slavePath)) {}
-
-    std::unique_ptr<platform::SerialDevice> OpenSerial(int portNumber) override {
-        ++opens;
-        return portNumber == 3 ? platform::OpenPosixSerialDevice(slavePath) : nullptr;
-    }
-    std::unique_ptr<platform::Mutex> NewMutex() override { return platform::OsPlatform().NewMutex(); }
-    std::unique_ptr<platform::Thread> StartThread(platform::ThreadEntry entry, void* argument) override {
-        return platform::OsPlatform().StartThread(entry, argument);
-    }
-    uint64_t CurrentThreadId() override { return platform::OsPlatform().CurrentThreadId(); }
-    platform::Clock& GetClock() override { return platform::OsPlatform().GetClock(); }
-
-    int opens = 0;
-
-  private:
-    std::string slavePath;
-};
 
 class PtySession : public ::testing::Test {
   protected:

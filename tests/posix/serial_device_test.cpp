@@ -174,11 +174,29 @@ void PrintTo(const ReadCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class PtyRead : public PtyDevice, public ::testing::WithParamInterface<ReadCase> {};
+class PtyRead : public PtyDevice, public ::testing::WithParamInterface<ReadCase> {
+  protected:
+    void ReadAsTheCaseSays(bool afterWrite);
+};
 
+// Each case also as the read that follows a write, which waits before its first try (the answer to
+// what went out cannot be there yet): the timeouts end it the same way.
 TEST_P(PtyRead, EndsAsTheTimeoutsSay) {
+    for (const bool afterWrite : {false, true}) {
+        SCOPED_TRACE(afterWrite ? "after a write" : "alone");
+        ReadAsTheCaseSays(afterWrite);
+    }
+}
+
+void PtyRead::ReadAsTheCaseSays(bool afterWrite) {
     const ReadCase& c = GetParam();
     ASSERT_TRUE(device->SetTimeouts(ReadTimeouts(c.interval, c.multiplier, c.constant)));
+    if (afterWrite) {
+        const unsigned char command = 0x55;
+        uint32_t written = 0;
+        ASSERT_TRUE(device->Write(&command, 1, &written));
+        ASSERT_EQ(pty.Receive(1, milliseconds(500)), Bytes(1, command));
+    }
     ASSERT_TRUE(pty.Send(Bytes(c.early)));
     if (c.early > 0) {
         std::this_thread::sleep_for(milliseconds(30));
@@ -236,7 +254,7 @@ TEST_F(PtyDevice, HangUpEndsEveryCallWithAFailure) {
     EXPECT_FALSE(device->Read(buffer, sizeof buffer, &count));
     EXPECT_EQ(count, 0U);
     EXPECT_FALSE(device->Write(buffer, sizeof buffer, &count));
-    EXPECT_FALSE(device->ApplyDefinition("9600,n,8,1"));
+    EXPECT_FALSE(device->ApplyLineSettings(LineSettings{}));
     uint32_t status = 0;
     EXPECT_FALSE(device->GetModemStatus(&status));
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1000));

@@ -15,14 +15,23 @@ constexpr int kAnswerWaitMs = 20;
 }  // namespace
 
 bool RunWithModemLines(sim::ModemLineState& lines, const std::function<void()>& body, std::string* whyNot) {
+    return RunSupervisedThread(lines, sim::FilteredOpens::kNone, nullptr, body, whyNot);
+}
+
+bool RunSupervisedThread(sim::ModemLineState& lines, sim::FilteredOpens opens,
+                         const std::function<void(sim::PortSupervisor&)>& prepare,
+                         const std::function<void()>& body, std::string* whyNot) {
     std::promise<int> listenerPromise;
+    std::promise<void> preparedPromise;
+    std::future<void> prepared = preparedPromise.get_future();
     std::future<int> listenerFuture = listenerPromise.get_future();
     std::atomic<bool> finished{false};
     std::string reason;
     std::thread supervised([&] {
-        const int listener = sim::InstallPortFilter(sim::FilteredOpens::kNone, &reason);
+        const int listener = sim::InstallPortFilter(opens, &reason);
         listenerPromise.set_value(listener);
         if (listener >= 0) {
+            prepared.wait();
             body();
         }
         finished = true;
@@ -35,6 +44,10 @@ bool RunWithModemLines(sim::ModemLineState& lines, const std::function<void()>& 
     }
     {
         sim::PortSupervisor supervisor(listener, lines);
+        if (prepare) {
+            prepare(supervisor);
+        }
+        preparedPromise.set_value();
         while (!finished) {
             if (supervisor.AnswerNext(kAnswerWaitMs) == sim::PortSupervisor::Outcome::kClosed) {
                 break;

@@ -9,6 +9,7 @@
  *   not-ready        NYQGetStatus is 0 and a command fails with NYQ_ERR_NOT_READY
  *   config           the word reads, a new word is stored and reads back
  *   event HEX        a data event comes within 5 s and the frame then read carries the data HEX
+ *   status-events N  N readiness events (the first comes at registration) arrive within 5 s
  *   error CODE       code 5 fails with the session error CODE (a reader that misbehaves)
  *   firmware FILE    a download of the Intel HEX file FILE succeeds
  *   exit N           opens and closes the port, then exits with N
@@ -86,13 +87,28 @@ static void Config(NYQHandle reader) {
 }
 
 static volatile int dataEvents = 0;
+static volatile int statusEvents = 0;
 
 static void NYQ_CALLBACK OnCardEvent(NYQHandle reader, int event, NYQParam param) {
     (void)reader;
     (void)param;
     if (event == NYQ_EVENT_DATA) {
         ++dataEvents;
+    } else if (event == NYQ_EVENT_STATUS) {
+        ++statusEvents;
     }
+}
+
+static void StatusEvents(NYQHandle reader, const char* countText) {
+    const int wanted = atoi(countText);
+    int waited = 0;
+    Check(wanted > 0 && NYQRegisterISR(reader, OnCardEvent, 7) == 1, "the card-event callback is registered");
+    while (statusEvents < wanted && waited < 5000) {
+        SleepMs(20);
+        waited += 20;
+    }
+    NYQUnRegisterISR(reader);
+    Check(statusEvents >= wanted, "the readiness events come as CTS changes");
 }
 
 static void Event(NYQHandle reader, const char* dataHex) {
@@ -154,6 +170,8 @@ int main(int argc, char** argv) {
         Config(reader);
     } else if (strcmp(scenario, "event") == 0) {
         Event(reader, argument);
+    } else if (strcmp(scenario, "status-events") == 0) {
+        StatusEvents(reader, argument);
     } else if (strcmp(scenario, "error") == 0) {
         Error(reader, argument);
     } else if (strcmp(scenario, "firmware") == 0) {

@@ -89,16 +89,19 @@ TEST_P(NyqSimRun, HostPassesItsScenario) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, NyqSimRun,
-    ::testing::Values(Scenario{"Ready", {"--answer", "0=11223344"}, {"ready", "11223344"}},
-                      Scenario{"CtsLow", {"--cts", "off"}, {"not-ready"}},
-                      Scenario{"ConfigurationWord", {}, {"config"}},
-                      Scenario{"UnsolicitedFrame", {"--unsolicited", "2500:A1B2C3"}, {"event", "A1B2C3"}},
-                      Scenario{"WrongLrc", {"--fault", "wrong-lrc"}, {"error", "9"}},
-                      Scenario{"WrongStart", {"--fault", "wrong-start"}, {"error", "9"}},
-                      Scenario{"Silence", {"--fault", "silent"}, {"error", "8"}},
-                      Scenario{"ShortAnswer", {"--fault", "short:3"}, {"error", "1"}},
-                      Scenario{
-                          "LateAnswerOnce", {"--fault", "late:1500", "--fault-count", "1"}, {"error", "8"}}),
+    ::testing::Values(
+        Scenario{"Ready", {"--answer", "0=11223344"}, {"ready", "11223344"}},
+        Scenario{"CtsLow", {"--cts", "off"}, {"not-ready"}}, Scenario{"ConfigurationWord", {}, {"config"}},
+        Scenario{"UnsolicitedFrame", {"--unsolicited", "2500:A1B2C3"}, {"event", "A1B2C3"}},
+        Scenario{"CtsFlapping", {"--cts", "flap:600"}, {"status-events", "4"}},
+        Scenario{
+            "WrongLengthFieldIsAcceptedInAFixedAnswer", {"--fault", "wrong-length"}, {"ready", "01020304"}},
+        Scenario{"SplitAnswer", {"--fault", "split"}, {"error", "1"}},
+        Scenario{"WrongLrc", {"--fault", "wrong-lrc"}, {"error", "9"}},
+        Scenario{"WrongStart", {"--fault", "wrong-start"}, {"error", "9"}},
+        Scenario{"Silence", {"--fault", "silent"}, {"error", "8"}},
+        Scenario{"ShortAnswer", {"--fault", "short:3"}, {"error", "1"}},
+        Scenario{"LateAnswerOnce", {"--fault", "late:1500", "--fault-count", "1"}, {"error", "8"}}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 TEST(NyqSimRunTool, ExitsWithTheCommandsStatus) {

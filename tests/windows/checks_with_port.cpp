@@ -71,7 +71,11 @@ void CheckSettingsChanges(const LibraryExports& nyq, NYQHandle reader, CheckHarn
         {19200, 8, NYQ_PARITY_NONE, NYQ_STOPBITS_1, NYQ_FLOW_NONE, 1},
         {115200, 7, NYQ_PARITY_EVEN, NYQ_STOPBITS_2, NYQ_FLOW_NONE, 1},
         {4800, 8, NYQ_PARITY_ODD, NYQ_STOPBITS_1, NYQ_FLOW_NONE, 1},
-        {9600, 8, NYQ_PARITY_MARK, NYQ_STOPBITS_1_5, NYQ_FLOW_XONXOFF, 1},
+        {9600, 5, NYQ_PARITY_MARK, NYQ_STOPBITS_1_5, NYQ_FLOW_XONXOFF, 1},
+        // In range, but a format that Windows refuses: so does the library, also where the driver would
+        // not (Wine's).
+        {9600, 8, NYQ_PARITY_MARK, NYQ_STOPBITS_1_5, NYQ_FLOW_XONXOFF, 0},
+        {9600, 5, NYQ_PARITY_NONE, NYQ_STOPBITS_2, NYQ_FLOW_NONE, 0},
         {57600, 8, NYQ_PARITY_SPACE, NYQ_STOPBITS_1, NYQ_FLOW_HARDWARE, 1},
         {99, 8, NYQ_PARITY_NONE, NYQ_STOPBITS_1, NYQ_FLOW_NONE, 0},
         {9600, 9, NYQ_PARITY_NONE, NYQ_STOPBITS_1, NYQ_FLOW_NONE, 0},

@@ -1,13 +1,16 @@
 // The Win32 backend itself, under the session: kernel mutexes (owned, re-entrant, timed, abandoned),
-// threads and their ids, the tick clock, and the COM device's operations on a real port.
+// threads and their ids, the tick clock, the reading of firmware files, and the COM device's
+// operations on a real port.
 // Built against the static library; run under Wine by run-wine-tests.sh.
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 
 #include "check_harness.h"
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 #include "platform/win32/win32_api.h"
 #include "session/reader_open.h"
 #include "stopwatch.h"
@@ -143,6 +146,50 @@ void CheckClock(CheckHarness& harness) {
                   kShortWaitMs, static_cast<unsigned long long>(after - before));
 }
 
+bool WriteBytes(const char* path, const char* bytes, size_t length) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes, 1, length, file) == length;
+    return std::fclose(file) == 0 && written;
+}
+
+// Firmware files: only a disk file is read; device paths and pipes are refused by their name, before
+// anything is opened, and a DOS device name once it is seen to be no disk file.
+void CheckFirmwareFileReading(CheckHarness& harness) {
+    using platform::FileMode;
+    using platform::FileReadStatus;
+    using platform::ReadRegularFile;
+    for (const char* path : {"\\\\.\\COM3", "\\\\.\\pipe\\nyq-firmware", "//./COM1",
+                             "\\\\?\\GLOBALROOT\\Device\\Null", "NUL", "."}) {
+        const platform::FileContents contents = ReadRegularFile(path, 1024, FileMode::kBinary);
+        harness.Check(contents.status == FileReadStatus::kNotRegular && !contents.data,
+                      "%s is refused as no regular file", path);
+    }
+    harness.Check(ReadRegularFile("nyq-no-such-firmware.hex", 1024, FileMode::kBinary).status ==
+                      FileReadStatus::kNotFound,
+                  "a missing file is reported as missing");
+
+    const char* path = "nyq-firmware-check.bin";
+    const char bytes[] = {'a', 'b', 0x1A, 'c', 'd'};
+    if (!harness.Check(WriteBytes(path, bytes, sizeof bytes), "a file of %u bytes is written",
+                       static_cast<unsigned>(sizeof bytes))) {
+        return;
+    }
+    const platform::FileContents binary = ReadRegularFile(path, sizeof bytes, FileMode::kBinary);
+    harness.Check(binary.status == FileReadStatus::kRead && binary.size == sizeof bytes &&
+                      std::memcmp(binary.data.get(), bytes, sizeof bytes) == 0,
+                  "it is read whole in binary");
+    const platform::FileContents text = ReadRegularFile(path, sizeof bytes, FileMode::kText);
+    harness.Check(text.status == FileReadStatus::kRead && text.size == 2 && text.fileSize == sizeof bytes,
+                  "as text it ends at its Ctrl-Z, as the C runtime's text mode reads it");
+    const platform::FileContents large = ReadRegularFile(path, sizeof bytes - 1, FileMode::kBinary);
+    harness.Check(large.status == FileReadStatus::kTooLarge && !large.data && large.fileSize == sizeof bytes,
+                  "above the limit it is refused from its size");
+    std::remove(path);
+}
+
 // The n of COMn, as OpenSerial takes it; 0 for a name that is no COM port.
 int PortNumber(const char* portName) {
     return MatchPortName(portName) + 1;
@@ -171,13 +218,27 @@ void CheckDevice(const TestOptions& options, CheckHarness& harness) {
         return;
     }
     harness.Check(device->SetupQueues(1024, 1024), "the queues are set up");
-    for (const char* definition :
-         {"115200,n,8,1", "9600,e,7,2,x", "4800,o,8,1.5,p", "1200,m,5,1", "300,s,6,2"}) {
-        harness.Check(device->ApplyDefinition(definition), "the line definition %s is put into force",
-                      definition);
+    using platform::FlowControl;
+    using platform::LineSettings;
+    using platform::Parity;
+    using platform::StopBits;
+    const LineSettings taken[] = {
+        {115200, Parity::kNone, 8, StopBits::kOne, FlowControl::kNone},
+        {9600, Parity::kEven, 7, StopBits::kTwo, FlowControl::kXonXoff},
+        {4800, Parity::kOdd, 5, StopBits::kOneAndHalf, FlowControl::kHardware},
+        {1200, Parity::kMark, 5, StopBits::kOne, FlowControl::kNone},
+        {300, Parity::kSpace, 6, StopBits::kTwo, FlowControl::kNone},
+    };
+    for (const LineSettings& settings : taken) {
+        harness.Check(device->ApplyLineSettings(settings), "%u baud, %d data bits are put into force",
+                      static_cast<unsigned>(settings.baudRate), settings.dataBits);
     }
-    harness.Check(!device->ApplyDefinition("9600,q,8,1"), "a definition with an unknown parity is refused");
-    harness.Check(device->ApplyDefinition("9600,n,8,1"), "and 9600,n,8,1 again");
+    harness.Check(
+        !device->ApplyLineSettings({9600, Parity::kNone, 8, StopBits::kOneAndHalf, FlowControl::kNone}),
+        "1.5 stop bits with 8 data bits are refused");
+    harness.Check(!device->ApplyLineSettings({9600, Parity::kNone, 5, StopBits::kTwo, FlowControl::kNone}),
+                  "2 stop bits with 5 data bits are refused");
+    harness.Check(device->ApplyLineSettings(LineSettings{}), "and 9600,n,8,1 again");
 
     platform::CommTimeouts timeouts;
     timeouts.readIntervalTimeout = 50;
@@ -232,6 +293,7 @@ int main(int argc, char** argv) {
     CheckMutexes(harness);
     CheckThreads(harness);
     CheckClock(harness);
+    CheckFirmwareFileReading(harness);
     CheckRefusedDevices(options, harness);
     if (options.portName != nullptr) {
         CheckDevice(options, harness);

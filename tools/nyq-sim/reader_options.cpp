@@ -192,7 +192,8 @@ void AddReaderOptions(CLI::App& command, ReaderChoices& choices) {
     command.add_option("--fault", choices.fault,
                        "every answer goes wrong: silent, wrong-lrc, wrong-start (03h for STX), wrong-length "
                        "(the length field one too high), short[:N] (only N bytes, default all but the "
-                       "last), late:MS, split[:N] (N bytes, the rest 1 s later)");
+                       "last), late:MS, split[:N] (N bytes, the rest 1 s later); a download's answers are "
+                       "set by --download-start and --download-reply");
     command.add_option("--fault-count", choices.faultCount,
                        "only the next N answers go wrong as --fault says (default 0: all of them)");
     command

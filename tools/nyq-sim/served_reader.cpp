@@ -159,6 +159,8 @@ bool ServedReader::ServeOnce() {
     lines.SetInputs(device->GetModemStatus(&status) && (status & platform::kModemCtsOn) != 0 ? TIOCM_CTS : 0);
     RunSchedule(NowMs());
     SaveFiles();
+    // The log has had every command; a reader that runs for hours keeps none of them.
+    emulator->ClearReceived();
     return true;
 }
 

@@ -37,9 +37,12 @@ bool WinePortLink::Link(const std::string& prefix, int portNumber, const std::st
                      portNumber);
         return false;
     }
-    (void)unlink(path.c_str());
-    if (symlink(target.c_str(), path.c_str()) != 0) {
+    // Made beside it and renamed over it, so that a failure leaves the earlier link as it was.
+    const std::string fresh = path + ".nyq-sim";
+    (void)unlink(fresh.c_str());
+    if (symlink(target.c_str(), fresh.c_str()) != 0 || rename(fresh.c_str(), path.c_str()) != 0) {
         std::fprintf(stderr, "nyq-sim: cannot link %s: %s\n", path.c_str(), std::strerror(errno));
+        (void)unlink(fresh.c_str());
         return false;
     }
     linkPath = path;

@@ -33,7 +33,7 @@ bool FindStandardSpeed(uint32_t baudRate, speed_t* constant) {
     return false;
 }
 
-// The bits of c_cflag and c_iflag that a definition decides.
+// The bits of c_cflag and c_iflag that the line settings decide.
 constexpr tcflag_t kDefinedControlFlags =
     CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CLOCAL | CREAD;
 constexpr tcflag_t kDefinedInputFlags = IXON | IXOFF;
@@ -136,42 +136,42 @@ bool MakeRaw(int fd) {
     return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
-bool BuildLineSettings(const termios& previous, const LineDefinition& definition, termios* wanted) {
+bool BuildLineSettings(const termios& previous, const LineSettings& settings, termios* wanted) {
     *wanted = previous;
     SetRaw(wanted);
     wanted->c_cflag &= ~kDefinedControlFlags;
-    wanted->c_cflag |= CLOCAL | CREAD | CharacterSize(definition.dataBits) | ParityFlags(definition.parity);
+    wanted->c_cflag |= CLOCAL | CREAD | CharacterSize(settings.dataBits) | ParityFlags(settings.parity);
     // A tty knows one or two stop bits, no one and a half: 1.5 takes CSTOPB. A UART of the 16550 kind
     // sends 1.5 stop bits for CSTOPB with 5 data bits, the only word length that allows 1.5 at all.
-    if (definition.stopBits != StopBits::kOne) {
+    if (settings.stopBits != StopBits::kOne) {
         wanted->c_cflag |= CSTOPB;
     }
     // RTS/CTS is the handshake a tty can do; the DTR/DSR half of a hardware handshake has no flag.
-    if (definition.flowControl == FlowControl::kHardware) {
+    if (settings.flowControl == FlowControl::kHardware) {
         wanted->c_cflag |= CRTSCTS;
     }
     wanted->c_iflag &= ~(kDefinedInputFlags | IXANY);
-    if (definition.flowControl == FlowControl::kXonXoff) {
+    if (settings.flowControl == FlowControl::kXonXoff) {
         wanted->c_iflag |= IXON | IXOFF;
     }
     // One rate field for both directions; CIBAUD zero makes the input rate follow it.
     wanted->c_cflag &= ~CIBAUD;
     speed_t constant = B0;
-    return FindStandardSpeed(definition.baudRate, &constant) && cfsetispeed(wanted, constant) == 0 &&
+    return FindStandardSpeed(settings.baudRate, &constant) && cfsetispeed(wanted, constant) == 0 &&
            cfsetospeed(wanted, constant) == 0;
 }
 
-bool ApplyLineDefinition(int fd, const LineDefinition& definition) {
+bool PutLineSettingsInForce(int fd, const LineSettings& settings) {
     termios previous{};
     uint32_t previousRate = 0;
     if (tcgetattr(fd, &previous) != 0 || !ReadLineSpeed(fd, &previousRate)) {
         return false;
     }
     termios wanted{};
-    const bool standard = BuildLineSettings(previous, definition, &wanted);
+    const bool standard = BuildLineSettings(previous, settings, &wanted);
     const bool applied = tcsetattr(fd, TCSANOW, &wanted) == 0 &&
-                         (standard || WriteArbitraryLineSpeed(fd, definition.baudRate)) &&
-                         IsInForce(fd, wanted, definition.baudRate);
+                         (standard || WriteArbitraryLineSpeed(fd, settings.baudRate)) &&
+                         IsInForce(fd, wanted, settings.baudRate);
     if (!applied) {
         Restore(fd, previous, previousRate);
     }

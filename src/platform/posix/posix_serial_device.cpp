@@ -8,7 +8,6 @@
 
 #include <new>
 
-#include "platform/line_definition.h"
 #include "platform/posix/posix_line_settings.h"
 #include "platform/posix/posix_timed_transfer.h"
 
@@ -34,15 +33,21 @@ uint32_t ModemStatusBits(int lines) {
 
 class PosixSerialDevice final : public SerialDevice {
   public:
-    explicit PosixSerialDevice(int fd) : fd(fd) {}
-    ~PosixSerialDevice() override { (void)close(fd); }
+    // `wake` is a non-blocking pipe, or -1 twice for a device whose reads cannot be interrupted.
+    PosixSerialDevice(int fd, const int (&wake)[2]) : fd(fd), wakeRead(wake[0]), wakeWrite(wake[1]) {}
+    ~PosixSerialDevice() override {
+        (void)close(fd);
+        if (wakeRead >= 0) {
+            (void)close(wakeRead);
+            (void)close(wakeWrite);
+        }
+    }
 
     // A tty has no queues to size: the kernel's buffers are fixed.
     bool SetupQueues(uint32_t /*receiveQueue*/, uint32_t /*transmitQueue*/) override { return true; }
 
-    bool ApplyDefinition(const char* definition) override {
-        LineDefinition line;
-        return ParseLineDefinition(definition, &line) && ApplyLineDefinition(fd, line);
+    bool ApplyLineSettings(const LineSettings& settings) override {
+        return IsSupported(settings) && PutLineSettingsInForce(fd, settings);
     }
 
     // Kept here and spent by the transfers themselves: a tty has no timeouts of the Win32 kind.
@@ -97,10 +102,15 @@ class PosixSerialDevice final : public SerialDevice {
         return true;
     }
 
+    // The first read after a write is for the answer, which cannot have come yet: it waits before it
+    // tries. Every other read tries first, since what it wants has usually come already (the rest of an
+    // answer whose start a read has just taken).
     bool Read(void* buffer, uint32_t length, uint32_t* transferred) override {
         uint32_t count = 0;
-        const bool done = (buffer != nullptr || length == 0) &&
-                          TimedRead(fd, timeouts, static_cast<unsigned char*>(buffer), length, &count);
+        const bool done =
+            (buffer != nullptr || length == 0) &&
+            TimedRead(fd, timeouts, static_cast<unsigned char*>(buffer), length, &count, -1, answerAwaited);
+        answerAwaited = false;
         Report(transferred, count);
         return done;
     }
@@ -109,8 +119,31 @@ class PosixSerialDevice final : public SerialDevice {
         uint32_t count = 0;
         const bool done = (data != nullptr || length == 0) &&
                           TimedWrite(fd, timeouts, static_cast<const unsigned char*>(data), length, &count);
+        answerAwaited = count > 0;
         Report(transferred, count);
         return done;
+    }
+
+    // The read's poll also watches the wake-up pipe: a byte there ends the wait.
+    bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) override {
+        uint32_t count = 0;
+        const bool done = byte != nullptr && TimedRead(fd, timeouts, byte, 1, &count, wakeRead);
+        Report(transferred, count);
+        return done;
+    }
+
+    void InterruptRead() override {
+        if (wakeWrite >= 0) {
+            const unsigned char wake = 1;
+            // A full pipe is already a wake-up.
+            (void)!write(wakeWrite, &wake, 1);
+        }
+    }
+
+    void ClearReadInterrupt() override {
+        unsigned char drained[16];
+        while (wakeRead >= 0 && read(wakeRead, drained, sizeof drained) > 0) {
+        }
     }
 
   private:
@@ -123,8 +156,24 @@ class PosixSerialDevice final : public SerialDevice {
     bool ChangeLine(unsigned long request, int line) { return ioctl(fd, request, &line) == 0; }
 
     int fd;
+    int wakeRead;
+    int wakeWrite;
     CommTimeouts timeouts;
+    // A write has gone out and no read has followed it yet.
+    bool answerAwaited = false;
 };
+
+// A non-blocking pipe for waking a read; -1 twice when none can be had.
+void OpenWakePipe(int (&wake)[2]) {
+    if (pipe(wake) != 0) {
+        wake[0] = wake[1] = -1;
+        return;
+    }
+    for (const int end : wake) {
+        (void)fcntl(end, F_SETFL, O_NONBLOCK);
+        (void)fcntl(end, F_SETFD, FD_CLOEXEC);
+    }
+}
 
 }  // namespace
 
@@ -144,7 +193,13 @@ std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& path) {
     const bool usable = isatty(fd) != 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && MakeRaw(fd);
     std::unique_ptr<SerialDevice> device;
     if (usable) {
-        device.reset(new (std::nothrow) PosixSerialDevice(fd));
+        int wake[2];
+        OpenWakePipe(wake);
+        device.reset(new (std::nothrow) PosixSerialDevice(fd, wake));
+        if (!device && wake[0] >= 0) {
+            (void)close(wake[0]);
+            (void)close(wake[1]);
+        }
     }
     if (!device) {
         (void)close(fd);

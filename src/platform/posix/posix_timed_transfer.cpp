@@ -23,12 +23,15 @@ int PollTimeoutUntil(uint64_t deadline, uint64_t now) {
 
 enum class WaitResult { kReady, kTimedOut, kFailed };
 
-// Waits for `events` on the descriptor up to `deadline`. A hang-up or an error with nothing left to
-// transfer counts as failed; with input still queued the input comes first.
-WaitResult WaitFor(int fd, short events, uint64_t deadline) {
+// Waits for `events` on the descriptor up to `deadline`, or until `wakeFd` (-1: none) is readable,
+// which ends the wait as the deadline would. A hang-up or an error with nothing left to transfer
+// counts as failed; with input still queued the input comes first.
+WaitResult WaitFor(int fd, short events, uint64_t deadline, int wakeFd) {
     for (;;) {
-        pollfd entry{fd, events, 0};
-        const int ready = poll(&entry, 1, PollTimeoutUntil(deadline, MonotonicMs()));
+        pollfd entries[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+        const nfds_t count = wakeFd >= 0 ? 2 : 1;
+        const int ready = poll(entries, count, PollTimeoutUntil(deadline, MonotonicMs()));
+        const pollfd& entry = entries[0];
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -40,6 +43,9 @@ WaitResult WaitFor(int fd, short events, uint64_t deadline) {
                 continue;
             }
             return WaitResult::kTimedOut;
+        }
+        if (entry.revents == 0) {
+            return WaitResult::kTimedOut;  // woken
         }
         return (entry.revents & events) != 0 ? WaitResult::kReady : WaitResult::kFailed;
     }
@@ -63,10 +69,21 @@ class WriteTimer {
 
 // Calls `step(offset, count)` (one read or write of the bytes from `offset` on) until all `length`
 // bytes have moved, the timer ends the transfer, or the descriptor fails.
+// With `waitFirst` (and a timer that lets it wait), the first step comes after a wait in poll.
 template <typename Timer, typename Step>
-bool Transfer(int fd, short events, uint32_t length, const Timer& timer, Step step, uint32_t* transferred) {
+bool Transfer(int fd, short events, uint32_t length, const Timer& timer, Step step, uint32_t* transferred,
+              int wakeFd, bool waitFirst) {
     uint32_t moved = 0;
     uint64_t lastMoveMs = 0;
+    if (waitFirst && !timer.ReturnsWithWhatIsThere(0)) {
+        const WaitResult wait = WaitFor(fd, events, timer.Deadline(0, 0), wakeFd);
+        if (wait == WaitResult::kTimedOut) {
+            return true;
+        }
+        if (wait == WaitResult::kFailed) {
+            return false;
+        }
+    }
     for (;;) {
         const ssize_t count = step(moved, length - moved);
         if (count > 0) {
@@ -89,7 +106,7 @@ bool Transfer(int fd, short events, uint32_t length, const Timer& timer, Step st
         if (timer.ReturnsWithWhatIsThere(moved)) {
             return true;
         }
-        const WaitResult wait = WaitFor(fd, events, timer.Deadline(moved, lastMoveMs));
+        const WaitResult wait = WaitFor(fd, events, timer.Deadline(moved, lastMoveMs), wakeFd);
         if (wait == WaitResult::kTimedOut) {
             return true;
         }
@@ -108,7 +125,7 @@ uint64_t MonotonicMs() {
 }
 
 bool TimedRead(int fd, const CommTimeouts& timeouts, unsigned char* buffer, uint32_t length,
-               uint32_t* transferred) {
+               uint32_t* transferred, int wakeFd, bool expectWait) {
     *transferred = 0;
     if (length == 0) {
         return true;
@@ -117,7 +134,7 @@ bool TimedRead(int fd, const CommTimeouts& timeouts, unsigned char* buffer, uint
     const auto step = [fd, buffer](uint32_t offset, uint32_t count) {
         return read(fd, buffer + offset, count);
     };
-    return Transfer(fd, POLLIN, length, timer, step, transferred);
+    return Transfer(fd, POLLIN, length, timer, step, transferred, wakeFd, expectWait);
 }
 
 bool TimedWrite(int fd, const CommTimeouts& timeouts, const unsigned char* data, uint32_t length,
@@ -128,7 +145,7 @@ bool TimedWrite(int fd, const CommTimeouts& timeouts, const unsigned char* data,
     }
     const WriteTimer timer(timeouts, length, MonotonicMs());
     const auto step = [fd, data](uint32_t offset, uint32_t count) { return write(fd, data + offset, count); };
-    return Transfer(fd, POLLOUT, length, timer, step, transferred);
+    return Transfer(fd, POLLOUT, length, timer, step, transferred, -1, false);
 }
 
 }  // namespace nyq::platform

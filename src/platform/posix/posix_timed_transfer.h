@@ -14,8 +14,11 @@ uint64_t MonotonicMs();
 // Reads up to `length` bytes. The result is true when the read ended by its timeouts or by having
 // all it asked for; a hang-up or an I/O error ends it too, as a success when bytes came before it
 // (the next read then meets the failure) and as a failure when none did.
+// With `wakeFd` (not -1), the read also ends, as by its timeouts, once that descriptor is readable.
+// With `expectWait`, the caller knows that nothing is there yet (an answer to what it has just written):
+// the read waits in poll before its first try instead of trying, finding nothing and waiting after all.
 bool TimedRead(int fd, const CommTimeouts& timeouts, unsigned char* buffer, uint32_t length,
-               uint32_t* transferred);
+               uint32_t* transferred, int wakeFd = -1, bool expectWait = false);
 
 // Writes `length` bytes, ending after the write total timeout (multiplier times the length plus the
 // constant; none when both are zero) with the bytes taken so far. Failures end it as they end a read.

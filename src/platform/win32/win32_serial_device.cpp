@@ -1,8 +1,11 @@
 #include "platform/win32/win32_serial_device.h"
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 
+#include "platform/mode_definition.h"
+#include "platform/read_timer.h"
 #include "platform/win32/win32_api.h"
 
 namespace nyq::platform {
@@ -11,6 +14,20 @@ namespace {
 // "\\.\COM99" and its terminator: the device namespace form also reaches COM10 and above, which the
 // plain "COMn" form does not.
 constexpr int kDeviceNameSize = 10;
+
+// A wait for one byte that another thread may end goes in reads of this length, each followed by a look
+// at the interrupt: a thread that wants the port waits at most about this long for the wait to end.
+constexpr win32::DWORD kReadSliceMs = 5;
+
+CommTimeouts FromNative(const win32::COMMTIMEOUTS& native) {
+    CommTimeouts timeouts;
+    timeouts.readIntervalTimeout = native.ReadIntervalTimeout;
+    timeouts.readTotalTimeoutMultiplier = native.ReadTotalTimeoutMultiplier;
+    timeouts.readTotalTimeoutConstant = native.ReadTotalTimeoutConstant;
+    timeouts.writeTotalTimeoutMultiplier = native.WriteTotalTimeoutMultiplier;
+    timeouts.writeTotalTimeoutConstant = native.WriteTotalTimeoutConstant;
+    return timeouts;
+}
 
 class Win32SerialDevice final : public SerialDevice {
   public:
@@ -21,7 +38,11 @@ class Win32SerialDevice final : public SerialDevice {
         return win32::SetupComm(handle, receiveQueue, transmitQueue) != win32::kFalse;
     }
 
-    bool ApplyDefinition(const char* definition) override {
+    bool ApplyLineSettings(const LineSettings& settings) override {
+        char definition[kModeDefinitionSize];
+        if (!IsSupported(settings) || !FormatModeDefinition(settings, definition)) {
+            return false;
+        }
         // BuildCommDCBA changes only what the text names, so whatever it leaves stays zero rather than
         // inheriting the port's previous state.
         win32::DCB dcb{};
@@ -52,11 +73,7 @@ class Win32SerialDevice final : public SerialDevice {
         if (timeouts == nullptr || win32::GetCommTimeouts(handle, &native) == win32::kFalse) {
             return false;
         }
-        timeouts->readIntervalTimeout = native.ReadIntervalTimeout;
-        timeouts->readTotalTimeoutMultiplier = native.ReadTotalTimeoutMultiplier;
-        timeouts->readTotalTimeoutConstant = native.ReadTotalTimeoutConstant;
-        timeouts->writeTotalTimeoutMultiplier = native.WriteTotalTimeoutMultiplier;
-        timeouts->writeTotalTimeoutConstant = native.WriteTotalTimeoutConstant;
+        *timeouts = FromNative(native);
         return true;
     }
 
@@ -89,8 +106,49 @@ class Win32SerialDevice final : public SerialDevice {
         return ok;
     }
 
+    // The handle is synchronous, so a read in progress cannot be cut short from outside: the wait goes in
+    // short slices instead, as long in all as the timeouts in force allow one byte, and the interrupt is
+    // looked at between them. A byte is taken by one slice's read or stays in the driver's queue.
+    bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) override {
+        win32::COMMTIMEOUTS inForce{};
+        if (win32::GetCommTimeouts(handle, &inForce) == win32::kFalse) {
+            return Read(byte, 1, transferred);
+        }
+        const ReadTimer timer(FromNative(inForce), 1, win32::GetTickCount64());
+        win32::COMMTIMEOUTS slice = inForce;
+        slice.ReadIntervalTimeout = 0;
+        slice.ReadTotalTimeoutMultiplier = 0;
+        slice.ReadTotalTimeoutConstant = kReadSliceMs;
+        if (timer.ReturnsWithWhatIsThere(0) || win32::SetCommTimeouts(handle, &slice) == win32::kFalse) {
+            return Read(byte, 1, transferred);
+        }
+        const uint64_t deadline = timer.Deadline(0, 0);
+        bool ok = true;
+        *transferred = 0;
+        while (!interrupted.load()) {
+            win32::DWORD count = 0;
+            if (win32::ReadFile(handle, byte, 1, &count, nullptr) == win32::kFalse) {
+                ok = false;
+                break;
+            }
+            if (count == 1) {
+                *transferred = 1;
+                break;
+            }
+            if (win32::GetTickCount64() >= deadline) {
+                break;
+            }
+        }
+        (void)win32::SetCommTimeouts(handle, &inForce);
+        return ok;
+    }
+
+    void InterruptRead() override { interrupted = true; }
+    void ClearReadInterrupt() override { interrupted = false; }
+
   private:
     win32::HANDLE handle;
+    std::atomic<bool> interrupted{false};
 };
 
 }  // namespace

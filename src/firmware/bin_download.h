@@ -1,0 +1,14 @@
+// The download of a binary firmware image: read whole into memory, tested, and sent record by record
+// exactly as stored.
+#pragma once
+
+#include "NYQLib.h"
+#include "session/download_port.h"
+
+namespace nyq::firmware {
+
+// The download behind CNYQ::DownloadBinFirmware, on the session's port. True when every record was
+// sent and acknowledged; otherwise the session's code says why.
+bool DownloadBinaryImage(DownloadPort& port, const FirmwareRequest& request);
+
+}  // namespace nyq::firmware
