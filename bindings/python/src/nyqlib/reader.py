@@ -104,7 +104,7 @@ class Reader:
         library: Optional[object] = None,
     ) -> None:
         self._nyq = library if library is not None else _library.library()
-        self._handle: Optional[int] = self._nyq.NYQOpen(port.encode(), baud_rate, parity, read_timeout_ms)
+        self._handle: Optional[int] = self._nyq.NYQOpen(_narrow_path(port), baud_rate, parity, read_timeout_ms)
         if not self._handle:
             self._handle = None
             raise OpenError("NYQOpen(%r)" % port)
