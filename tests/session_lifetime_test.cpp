@@ -132,6 +132,8 @@ TEST_P(CloseDuringExchange, EndsTheExchangeAtItsNextUseOfThePortAndFreesNothingU
     // A read of the answer waits, with the command lock and the port lock held.
     ASSERT_TRUE(sim.line->WaitForHeldRead(10000));
     auto closed = std::async(std::launch::async, [&] { return NYQClose(handle); });
+    // The exchange's reference keeps the session while its read is held.
+    ASSERT_TRUE(testing::EventuallyTrue([&] { return FromHandle(handle)->IsClosing(); }));
     // The close waits for the exchange, which holds the command lock.
     EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
 

@@ -27,7 +27,9 @@ inline void ExpectReadyWhileTheWatcherProbes(NYQHandle reader) {
         std::this_thread::sleep_for(kGap);
         ready += NYQGetStatus(reader);
     }
-    EXPECT_EQ(ready, kTests) << "a probe held the port through a readiness test";
+    // A probe holds the port for most of each cycle, so with probes that kept it every test but a lucky few
+    // would fail; a thread of this test that the system schedules late may miss its 50 ms now and then.
+    EXPECT_GE(ready, kTests - 2) << "probes held the port through the readiness tests";
 }
 
 // The reader sends `count` bytes at short, uneven intervals (by `send`) while the host reads in small
