@@ -240,6 +240,11 @@ if [ -f "$nyqctl" ] && [ -f "$mkfirmware" ]; then
   pass "nyq-mkfirmware" wine "$mkfirmware" hex "$tool_firmware" --records 30 --crlf
   pass "nyqctl-sim-firmware" wine "$nyqctl" --sim --json firmware "$tool_firmware"
   pass "nyqctl-sim-run" wine "$nyqctl" --sim --json run status "control 0" "control 12 '00 02 AA BB'"
+  if [ -n "$missing" ]; then
+    # A port with no device behind it: exit status 3, and the reason in the result.
+    pass "nyqctl-missing-port" bash -c 'result=$(wine "$1" --json --port "$2" status); status=$?
+      echo "$result"; [ "$status" -eq 3 ] && [[ $result == *\"reason\":\"missing\"* ]]' bash "$nyqctl" "$missing"
+  fi
 else
   echo "NOTE: no nyqctl.exe and nyq-mkfirmware.exe in $build/tools: the Windows tools did not run"
 fi
