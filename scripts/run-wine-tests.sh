@@ -290,6 +290,11 @@ if [ -f "$nyqctl" ] && [ -f "$mkfirmware_exe" ]; then
     pass "nyqctl-ps2-standin" env -C "$run/tool-ps2" wine "$run/tool-ps2/nyqctl.exe" --json run "ps2 info" \
       "ps2 firmware $tool_image"
   fi
+  if [ -n "$missing" ]; then
+    # A port with no device behind it: exit status 3, and the reason in the result.
+    pass "nyqctl-missing-port" bash -c 'result=$(wine "$1" --json --port "$2" status); status=$?
+      echo "$result"; [ "$status" -eq 3 ] && [[ $result == *\"reason\":\"missing\"* ]]' bash "$nyqctl" "$missing"
+  fi
 else
   echo "NOTE: no nyqctl.exe and nyq-mkfirmware.exe in $build/tools: the Windows tools did not run"
 fi
