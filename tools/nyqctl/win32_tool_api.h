@@ -8,9 +8,7 @@ namespace nyq::tool::win32 {
 
 using namespace nyq::platform::win32;
 
-// GetLastError after CreateFileA.
-constexpr DWORD kErrorFileNotFound = 2;
-constexpr DWORD kErrorPathNotFound = 3;
+// GetLastError after CreateFileA, beside the backend's codes of a name that names nothing.
 constexpr DWORD kErrorAccessDenied = 5;
 constexpr DWORD kErrorSharingViolation = 32;
 
@@ -18,7 +16,6 @@ constexpr DWORD kErrorSharingViolation = 32;
 constexpr DWORD kStdErrorHandle = static_cast<DWORD>(-12);
 
 extern "C" {
-DWORD __stdcall GetLastError();
 // The console's mode; fails for a handle that is no console (a file or a pipe).
 BOOL __stdcall GetConsoleMode(HANDLE console, DWORD* mode);
 HANDLE __stdcall GetStdHandle(DWORD handle);
