@@ -47,6 +47,10 @@ soname=$(readelf -d "$libdir/libNYQLib.so.$version" | sed -n 's/.*(SONAME).*\[\(
 for file in libNYQLib.a cmake/NYQLib/NYQLibConfig.cmake cmake/NYQLib/NYQLibConfigVersion.cmake pkgconfig/nyqlib.pc; do
   [ -f "$libdir/$file" ] || fail "no $file in $libdir"
 done
+# Each target of the package names each of its include directories once.
+repeated=$(sed -n 's/.*INTERFACE_INCLUDE_DIRECTORIES "\(.*\)"/\1/p' "$libdir/cmake/NYQLib/NYQLibTargets.cmake" |
+  while read -r directories; do tr ";" "\n" <<<"$directories" | sort | uniq -d; done | sort -u | xargs)
+[ -z "$repeated" ] || fail "NYQLibTargets.cmake names an include directory twice: $repeated"
 for tool in nyqctl nyq-mkfirmware nyq-sim; do
   if [ -x "$build/tools/$tool" ] && [ ! -x "$prefix/bin/$tool" ]; then
     fail "the build made $tool but it was not installed"
