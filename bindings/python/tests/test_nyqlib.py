@@ -81,6 +81,14 @@ class ReaderOnEmulator(unittest.TestCase):
                 self.assertEqual(raised.exception.name, nyqlib.error_name(expected))
                 self.assertEqual(self.reader.last_error, expected)
 
+    def test_line_settings_refused_raise_with_the_sessions_code(self):
+        # NYQConfigCOM records no code of its own: the exception carries the one the session holds.
+        self.reader.last_error = nyqlib.ERR_WRITE
+        with self.assertRaises(nyqlib.NYQError) as raised:
+            self.reader.configure_port(9600, data_bits=9)
+        self.assertEqual((raised.exception.code, raised.exception.name), (7, "NYQ_ERR_WRITE"))
+        self.assertTrue(self.reader.ready)
+
     def test_configuration_word_round_trip(self):
         word = bytearray(self.reader.get_config_word())
         word[5] ^= 0xFF

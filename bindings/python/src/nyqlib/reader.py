@@ -158,7 +158,7 @@ class Reader:
     def set_timeout(self, write_ms: int, read_ms: int) -> None:
         """Sets the write and read constants of the port's timeouts (0 selects 1000 ms)."""
         if not self._nyq.NYQSetTimeout(self.handle, write_ms, read_ms):
-            raise NYQError("NYQSetTimeout")
+            raise self._fail("NYQSetTimeout")
 
     def configure_port(
         self,
@@ -171,7 +171,7 @@ class Reader:
     ) -> None:
         """Puts other line settings in force (NYQConfigCOM); restore=True puts back those of the open."""
         if not self._nyq.NYQConfigCOM(self.handle, int(restore), baud_rate, data_bits, parity, stop_bits, flow_control):
-            raise NYQError("NYQConfigCOM")
+            raise self._fail("NYQConfigCOM")
 
     def reset_cts(self, rts_level: int) -> None:
         """Pulls RTS low and then sets it to rts_level (NYQResetCts)."""
