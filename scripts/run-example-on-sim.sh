@@ -19,6 +19,7 @@ shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The image is nyq-mkfirmware's, records of 16 bytes; the reader leaves download mode after the last.
 records=$(("$(wc -c <"$firmware")" / 16))
 status=0
 "$sim" run --com 3 --download bin --download-records "$records" --save-firmware "$work/received.bin" \

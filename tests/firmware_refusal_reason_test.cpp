@@ -14,6 +14,7 @@
 #include "firmware/firmware_refusal_text.h"
 #include "firmware_fixture.h"
 #include "support/case_names.h"
+#include "support/failing_allocation.h"
 
 namespace nyq {
 namespace {
@@ -212,6 +213,23 @@ TEST(RefusalReasonFileSize, OverTheLimitGivesBothSizes) {
                           " bytes, more than the " + std::to_string(firmware::kMaxFirmwareFileSize)),
               std::string::npos)
         << reason;
+}
+
+TEST(RefusalReasonMemory, NoBufferForTheFileGivesItsSize) {
+    if (!testing::FailingAllocations::Available()) {
+        GTEST_SKIP() << "the allocator cannot be made to fail under a sanitizer";
+    }
+    const std::string path = testing::FirmwareBench::TempPath("no-memory.bin");
+    const std::vector<uint8_t> image = sim::MakeBinaryFirmware({});
+    ASSERT_TRUE(sim::WriteFirmwareFile(path, image));
+    firmware::FirmwareFileCheck check;
+    {
+        const testing::FailingAllocations noBuffers(image.size());
+        check = firmware::CheckFirmwareFile(path.c_str(), NYQ_FIRMWARE_BIN);
+    }
+    EXPECT_EQ(check.fault, FirmwareFault::kNoMemory);
+    EXPECT_EQ(firmware::DescribeFirmwareCheck(check),
+              "no memory for the file's " + std::to_string(image.size()) + " bytes");
 }
 
 TEST(RefusalReasonValidFile, SaysWhatTheFileHolds) {

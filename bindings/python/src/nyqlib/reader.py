@@ -2,6 +2,7 @@
 
 import ctypes
 import os
+import sys
 from typing import Callable, Optional, Union
 
 from . import _library
@@ -67,13 +68,20 @@ def check_data_validity(data: bytes) -> bool:
     return bool(_library.library().NYQCheckDataValidity(_library.byte_buffer(data), len(data)))
 
 
+def _narrow_path(path: str) -> bytes:
+    """The path in the narrow character set the library opens files with: the ANSI code page on Windows."""
+    if sys.platform == "win32":
+        return path.encode("mbcs")
+    return os.fsencode(path)
+
+
 def _firmware_request(path: str, file_format: int, progress: Optional[ProgressHandler]):
     """The request record and the ctypes callback that must stay alive during the download."""
     if progress is None:
         callback = _library.ProgressCallback()
     else:
         callback = _library.ProgressCallback(lambda percent, _param: progress(percent))
-    request = _library.FirmwareRequest(os.fsencode(path), file_format, callback, 0)
+    request = _library.FirmwareRequest(_narrow_path(path), file_format, callback, 0)
     return request, callback
 
 
@@ -97,7 +105,7 @@ class Reader:
         library: Optional[object] = None,
     ) -> None:
         self._nyq = library if library is not None else _library.library()
-        self._handle: Optional[int] = self._nyq.NYQOpen(port.encode(), baud_rate, parity, read_timeout_ms)
+        self._handle: Optional[int] = self._nyq.NYQOpen(_narrow_path(port), baud_rate, parity, read_timeout_ms)
         if not self._handle:
             self._handle = None
             raise OpenError("NYQOpen(%r)" % port)
