@@ -3,6 +3,7 @@
 // gives the same reader behind a link, which a host reaches only with a supervisor for the modem lines.
 // Every case waits the library's real settling times at open and close.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "firmware_images.h"
+#include "support/program_exit_status.h"
 
 namespace nyq {
 namespace {
@@ -24,24 +26,7 @@ constexpr int kUnsupported = 77;
 
 using Arguments = std::vector<std::string>;
 
-// The exit status of the program, -1 if it did not exit.
-int ExitStatusOf(Arguments arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
+using testing::ExitStatusOf;
 
 Arguments Concat(Arguments first, const Arguments& second) {
     first.insert(first.end(), second.begin(), second.end());
