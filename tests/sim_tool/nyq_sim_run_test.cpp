@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "firmware_images.h"
+#include "serial/com_session.h"
 #include "support/program_exit_status.h"
 
 namespace nyq {
@@ -48,6 +49,14 @@ class ScratchFile {
     ~ScratchFile() { (void)std::remove(path.c_str()); }
     std::string path;
 };
+
+// The host opens its port with this read timeout (nyq_sim_host.c).
+constexpr int kHostReadTimeoutMs = 500;
+// The library waits for an answer's 2-byte header for the read timeout plus the per-byte receive
+// timeout for each byte; an answer twice that late comes well after the host has given up, however
+// the two processes are scheduled.
+constexpr int kHeaderWaitMs = kHostReadTimeoutMs + 2 * kDefaultReceiveTimeout;
+const std::string kLateAnswer = "late:" + std::to_string(2 * kHeaderWaitMs);
 
 struct Scenario {
     const char* name;
@@ -86,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"WrongStart", {"--fault", "wrong-start"}, {"error", "9"}},
         Scenario{"Silence", {"--fault", "silent"}, {"error", "8"}},
         Scenario{"ShortAnswer", {"--fault", "short:3"}, {"error", "1"}},
-        Scenario{"LateAnswerOnce", {"--fault", "late:1500", "--fault-count", "1"}, {"error", "8"}}),
+        Scenario{"LateAnswerOnce", {"--fault", kLateAnswer, "--fault-count", "1"}, {"error", "8"}}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 TEST(NyqSimRunTool, ExitsWithTheCommandsStatus) {
