@@ -195,5 +195,37 @@ TEST(NyqSimServe, ReachableThroughItsLinkWithASupervisorOnly) {
     EXPECT_EQ(supervised, 0);
 }
 
+// What the link's name holds before serve starts; made by the case in a scratch folder.
+struct ExistingPath {
+    const char* name;
+    const char* shellCommand;  // makes "$0"
+    int status;                // of serve --for 1
+    const char* afterwards;    // a shell test of "$0" once serve has ended
+};
+
+class NyqSimServeLink : public ::testing::TestWithParam<ExistingPath> {};
+
+// Only a link nyq-sim itself leaves behind (to a pty) is replaced: whatever else the user named is
+// left as it was, and serve fails.
+TEST_P(NyqSimServeLink, ReplacesOnlyALinkToAPty) {
+    const ScratchFile path("serve_existing");
+    const std::string shell = "/bin/sh";
+    ASSERT_EQ(ExitStatusOf({shell, "-c", GetParam().shellCommand, path.path}), 0);
+    EXPECT_EQ(ExitStatusOf({NYQ_SIM_PATH, "serve", "--link", path.path, "--for", "1"}), GetParam().status);
+    EXPECT_EQ(ExitStatusOf({shell, "-c", GetParam().afterwards, path.path}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NyqSimServeLink,
+    ::testing::Values(
+        ExistingPath{"Nothing", "true", 0, "! test -e \"$0\" && ! test -L \"$0\""},
+        ExistingPath{"StaleLinkToAPty", "ln -s /dev/pts/nyq-gone \"$0\"", 0, "! test -L \"$0\""},
+        ExistingPath{"RegularFile", "echo important >\"$0\"", 1, "test \"$(cat \"$0\")\" = important"},
+        ExistingPath{"Directory", "mkdir \"$0\"", 1, "test -d \"$0\""},
+        ExistingPath{"Fifo", "mkfifo \"$0\"", 1, "test -p \"$0\""},
+        ExistingPath{"LinkToAFile", "ln -s /etc/hostname \"$0\"", 1,
+                     "test \"$(readlink \"$0\")\" = /etc/hostname"}),
+    [](const ::testing::TestParamInfo<ExistingPath>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace nyq
