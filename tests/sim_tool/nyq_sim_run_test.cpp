@@ -149,6 +149,79 @@ TEST(NyqSimRunTool, RefusedDownloadStartFailsTheHost) {
     RUN_UNDER_NYQ_SIM(Arguments({"--download-start", "9715"}), Arguments({"firmware", firmware.path}), 1);
 }
 
+// Which Wine prefix a run points at its pty. Each case has a scratch home whose default prefix, and a
+// scratch prefix of its own, hold a comN link to an earlier target; the command checks one of the two
+// links while it runs. It is one script under three names: a Linux program, wine, and a .exe.
+struct PrefixCase {
+    const char* name;
+    const char* program;
+    bool prefixOption;     // --wine-prefix names the scratch prefix
+    bool prefixVariable;   // WINEPREFIX does
+    bool inScratchPrefix;  // the link checked is the scratch prefix's, else the home's default prefix's
+    bool pointsAtThePty;   // else it still names the earlier target
+};
+
+class NyqSimRunWinePrefix : public ::testing::TestWithParam<PrefixCase> {
+  protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "nyq_sim_wine_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        const std::string script =
+            "#!/bin/sh\n"
+            "want=$2; [ \"$want\" = pty ] && want=$NYQ_SIM_PTY\n"
+            "test \"$(readlink \"$1\")\" = \"$want\"\n";
+        ASSERT_EQ(Shell("mkdir -p home/.wine/dosdevices prefix/dosdevices bin && "
+                        "ln -s /nyq-earlier home/.wine/dosdevices/com4 && "
+                        "ln -s /nyq-earlier prefix/dosdevices/com4 && printf '%s' \"$1\" >bin/check && "
+                        "chmod +x bin/check && cp bin/check bin/wine && cp bin/check bin/host.exe",
+                        script),
+                  0);
+    }
+    void TearDown() override { (void)ExitStatusOf({"/bin/rm", "-rf", folder}); }
+
+    int Shell(const std::string& command, const std::string& argument = "") const {
+        return ExitStatusOf({"/bin/sh", "-c", "cd \"$0\" && " + command, folder, argument});
+    }
+
+    std::string folder;
+};
+
+TEST_P(NyqSimRunWinePrefix, LinksOnlyThePrefixItIsAskedFor) {
+    const PrefixCase& how = GetParam();
+    const std::string prefix = folder + "/prefix";
+    Arguments run = {NYQ_SIM_PATH, "run", "--com", "4"};
+    if (how.prefixOption) {
+        run = Concat(run, {"--wine-prefix", prefix});
+    }
+    const std::string link = (how.inScratchPrefix ? prefix : folder + "/home/.wine") + "/dosdevices/com4";
+    run = Concat(run,
+                 {"--", folder + "/bin/" + how.program, link, how.pointsAtThePty ? "pty" : "/nyq-earlier"});
+    const int status = ExitStatusOf(
+        run, {"HOME=" + folder + "/home", how.prefixVariable ? "WINEPREFIX=" + prefix : "WINEPREFIX"});
+    if (status == kUnsupported) {
+        GTEST_SKIP() << "seccomp user notification is not available here";
+    }
+    EXPECT_EQ(status, 0) << "the command saw another link than it expected";
+    // Put back, with nothing of the run left beside the links.
+    for (const std::string devices : {"home/.wine/dosdevices", "prefix/dosdevices"}) {
+        EXPECT_EQ(Shell("test \"$(readlink " + devices + "/com4)\" = /nyq-earlier && test \"$(ls -A " +
+                        devices + ")\" = com4"),
+                  0)
+            << devices;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, NyqSimRunWinePrefix,
+    ::testing::Values(PrefixCase{"LinuxCommandLeavesTheDefaultPrefix", "check", false, false, false, false},
+                      PrefixCase{"WineUsesTheDefaultPrefix", "wine", false, false, false, true},
+                      PrefixCase{"WindowsProgramUsesTheDefaultPrefix", "host.exe", false, false, false, true},
+                      PrefixCase{"PrefixOption", "check", true, false, true, true},
+                      PrefixCase{"PrefixOptionLeavesTheDefaultPrefix", "wine", true, false, false, false},
+                      PrefixCase{"PrefixVariable", "check", false, true, true, true}),
+    [](const ::testing::TestParamInfo<PrefixCase>& info) { return std::string(info.param.name); });
+
 // A program that takes a device path opens the pty itself (NYQOpen on POSIX takes absolute paths).
 TEST(NyqSimRunTool, PtyPathIsGivenToTheCommand) {
     const int status =

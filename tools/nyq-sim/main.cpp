@@ -44,8 +44,9 @@ constexpr char kRunHelp[] =
     "Runs COMMAND with a working COMN whose far end is the reader emulator, and exits with COMMAND's "
     "status. On Linux, COMMAND's (and its children's) opens of /dev/ttyS{N-1}, the device NYQOpen(\"COMN\") "
     "opens, receive a pseudo-terminal instead; the pty's path is also in NYQ_SIM_PTY for programs that "
-    "open a device by its path. Under Wine, the prefix's dosdevices/comN (WINEPREFIX, or ~/.wine) points "
-    "at the pty for the run and is put back afterwards; the prefix must exist (wineboot -i). A pty has no "
+    "open a device by its path. Under Wine, the prefix's dosdevices/comN points at the pty for the run and "
+    "is put back afterwards; the prefix is --wine-prefix or WINEPREFIX, or ~/.wine when COMMAND is wine "
+    "or a .exe, and must exist (wineboot -i); no prefix is touched otherwise. A pty has no "
     "modem lines: nyq-sim supplies them through a seccomp supervisor, so that the RTS the host raises "
     "reaches the reader and the reader's CTS reaches the host. The supervision needs seccomp user "
     "notification (Linux 5.14 or later) and the right to reach the command's memory; without them "
@@ -65,7 +66,7 @@ constexpr char kServeHelp[] =
 
 struct RunChoices {
     int com = 1;
-    std::string winePrefix = DefaultWinePrefix();
+    std::string winePrefix;
     std::vector<std::string> command;
 };
 
@@ -81,7 +82,7 @@ int Run(const ReaderSetup& setup, RunChoices& choices) {
     }
     const std::string slave = reader.SlavePath();
     WinePortLink wineLink;
-    (void)wineLink.Link(choices.winePrefix, choices.com, slave);
+    (void)wineLink.Link(WinePrefixOfRun(choices.winePrefix, choices.command), choices.com, slave);
     (void)setenv("NYQ_SIM_PTY", slave.c_str(), 1);
 
     std::vector<char*> argv;
@@ -172,8 +173,8 @@ int Main(int argc, char** argv) {
         ->check(CLI::Range(1, 10))
         ->capture_default_str();
     run->add_option("--wine-prefix", runChoices.winePrefix,
-                    "the Wine prefix whose dosdevices/comN is pointed at the reader")
-        ->capture_default_str();
+                    "the Wine prefix whose dosdevices/comN is pointed at the reader (default: $WINEPREFIX, "
+                    "else ~/.wine when COMMAND is wine or a .exe, else none)");
     AddReaderOptions(*run, readerChoices);
     run->footer("The command and its arguments follow a \"--\": nyq-sim run [OPTIONS] -- COMMAND [ARGS...]");
 
