@@ -222,6 +222,32 @@ INSTANTIATE_TEST_SUITE_P(
                       PrefixCase{"PrefixVariable", "check", false, true, true, true}),
     [](const ::testing::TestParamInfo<PrefixCase>& info) { return std::string(info.param.name); });
 
+// A file the shell command makes as "$0", named as the configuration word: each is refused at once as a
+// usage error, without a wait for a writer, a read of a device, or memory for a huge file.
+struct WordFile {
+    const char* name;
+    const char* shellCommand;
+};
+
+class NyqSimConfigWordFile : public ::testing::TestWithParam<WordFile> {};
+
+TEST_P(NyqSimConfigWordFile, IsRefusedAtOnce) {
+    const ScratchFile path("config_word_refused");
+    ASSERT_EQ(ExitStatusOf({"/bin/sh", "-c", GetParam().shellCommand, path.path}), 0);
+    EXPECT_EQ(ExitStatusOf({NYQ_SIM_PATH, "run", "--config-word", path.path, "--", "/bin/true"}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NyqSimConfigWordFile,
+                         ::testing::Values(WordFile{"Missing", "true"}, WordFile{"Fifo", "mkfifo \"$0\""},
+                                           WordFile{"Directory", "mkdir \"$0\""},
+                                           WordFile{"EndlessDevice", "ln -s /dev/zero \"$0\""},
+                                           WordFile{"OneByteShort", "head -c 127 /dev/zero >\"$0\""},
+                                           WordFile{"OneByteLong", "head -c 129 /dev/zero >\"$0\""},
+                                           WordFile{"HugeSparseFile", "truncate -s 3G \"$0\""}),
+                         [](const ::testing::TestParamInfo<WordFile>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A program that takes a device path opens the pty itself (NYQOpen on POSIX takes absolute paths).
 TEST(NyqSimRunTool, PtyPathIsGivenToTheCommand) {
     const int status =
