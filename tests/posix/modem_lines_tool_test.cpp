@@ -1,7 +1,6 @@
 // nyq_modem_lines end to end: it runs this test program again as its command, whose child test
 // drives the lines of a pty through the POSIX device and sees the lines the tool was told to give.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "platform/posix/posix_serial_device.h"
 #include "pty/pseudo_terminal.h"
+#include "support/program_exit_status.h"
 
 namespace nyq::platform {
 namespace {
@@ -32,24 +32,7 @@ TEST(ModemLinesToolChild, DISABLED_SeesTheLinesTheToolGives) {
     EXPECT_TRUE(device->EscapeFunction(LineFunction::kClearRts));
 }
 
-int ExitCodeOf(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
+using testing::ExitStatusOf;
 
 // This program's own path: the tool is to run it again, not itself.
 std::string SelfPath() {
@@ -63,9 +46,9 @@ TEST(ModemLinesTool, AnswersTheModemLineCallsOfItsCommand) {
     const int traceFile = mkstemp(trace);
     ASSERT_GE(traceFile, 0);
     (void)close(traceFile);
-    const int exitCode = ExitCodeOf({NYQ_MODEM_LINES_PATH, "--cts", "on", "--dsr", "off", "--dcd", "on",
-                                     "--trace", trace, "--", SelfPath(), "--gtest_also_run_disabled_tests",
-                                     "--gtest_filter=ModemLinesToolChild.*"});
+    const int exitCode = ExitStatusOf({NYQ_MODEM_LINES_PATH, "--cts", "on", "--dsr", "off", "--dcd", "on",
+                                       "--trace", trace, "--", SelfPath(), "--gtest_also_run_disabled_tests",
+                                       "--gtest_filter=ModemLinesToolChild.*"});
     std::ifstream traceStream(trace);
     std::stringstream changes;
     changes << traceStream.rdbuf();
@@ -78,14 +61,14 @@ TEST(ModemLinesTool, AnswersTheModemLineCallsOfItsCommand) {
 }
 
 TEST(ModemLinesTool, PassesOnTheExitStatusAndRefusesBadUsage) {
-    const int status = ExitCodeOf({NYQ_MODEM_LINES_PATH, "--", "/bin/sh", "-c", "exit 3"});
+    const int status = ExitStatusOf({NYQ_MODEM_LINES_PATH, "--", "/bin/sh", "-c", "exit 3"});
     if (status == kToolUnsupported) {
         GTEST_SKIP() << "seccomp user notification is not available here";
     }
     EXPECT_EQ(status, 3);
-    EXPECT_EQ(ExitCodeOf({NYQ_MODEM_LINES_PATH, "--", "/nonexistent/command"}), 127);
-    EXPECT_EQ(ExitCodeOf({NYQ_MODEM_LINES_PATH, "--cts", "maybe", "--", "/bin/true"}), 64);
-    EXPECT_EQ(ExitCodeOf({NYQ_MODEM_LINES_PATH, "--cts", "on"}), 64);
+    EXPECT_EQ(ExitStatusOf({NYQ_MODEM_LINES_PATH, "--", "/nonexistent/command"}), 127);
+    EXPECT_EQ(ExitStatusOf({NYQ_MODEM_LINES_PATH, "--cts", "maybe", "--", "/bin/true"}), 64);
+    EXPECT_EQ(ExitStatusOf({NYQ_MODEM_LINES_PATH, "--cts", "on"}), 64);
 }
 
 }  // namespace

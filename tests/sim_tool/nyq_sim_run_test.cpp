@@ -3,6 +3,7 @@
 // gives the same reader behind a link, which a host reaches only with a supervisor for the modem lines.
 // Every case waits the library's real settling times at open and close.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "firmware_images.h"
+#include "serial/com_session.h"
+#include "support/program_exit_status.h"
 
 namespace nyq {
 namespace {
@@ -24,24 +27,7 @@ constexpr int kUnsupported = 77;
 
 using Arguments = std::vector<std::string>;
 
-// The exit status of the program, -1 if it did not exit.
-int ExitStatusOf(Arguments arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
+using testing::ExitStatusOf;
 
 Arguments Concat(Arguments first, const Arguments& second) {
     first.insert(first.end(), second.begin(), second.end());
@@ -63,6 +49,14 @@ class ScratchFile {
     ~ScratchFile() { (void)std::remove(path.c_str()); }
     std::string path;
 };
+
+// The host opens its port with this read timeout (nyq_sim_host.c).
+constexpr int kHostReadTimeoutMs = 500;
+// The library waits for an answer's 2-byte header for the read timeout plus the per-byte receive
+// timeout for each byte; an answer twice that late comes well after the host has given up, however
+// the two processes are scheduled.
+constexpr int kHeaderWaitMs = kHostReadTimeoutMs + 2 * kDefaultReceiveTimeout;
+const std::string kLateAnswer = "late:" + std::to_string(2 * kHeaderWaitMs);
 
 struct Scenario {
     const char* name;
@@ -101,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"WrongStart", {"--fault", "wrong-start"}, {"error", "9"}},
         Scenario{"Silence", {"--fault", "silent"}, {"error", "8"}},
         Scenario{"ShortAnswer", {"--fault", "short:3"}, {"error", "1"}},
-        Scenario{"LateAnswerOnce", {"--fault", "late:1500", "--fault-count", "1"}, {"error", "8"}}),
+        Scenario{"LateAnswerOnce", {"--fault", kLateAnswer, "--fault-count", "1"}, {"error", "8"}}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 TEST(NyqSimRunTool, ExitsWithTheCommandsStatus) {
@@ -155,6 +149,105 @@ TEST(NyqSimRunTool, RefusedDownloadStartFailsTheHost) {
     RUN_UNDER_NYQ_SIM(Arguments({"--download-start", "9715"}), Arguments({"firmware", firmware.path}), 1);
 }
 
+// Which Wine prefix a run points at its pty. Each case has a scratch home whose default prefix, and a
+// scratch prefix of its own, hold a comN link to an earlier target; the command checks one of the two
+// links while it runs. It is one script under three names: a Linux program, wine, and a .exe.
+struct PrefixCase {
+    const char* name;
+    const char* program;
+    bool prefixOption;     // --wine-prefix names the scratch prefix
+    bool prefixVariable;   // WINEPREFIX does
+    bool inScratchPrefix;  // the link checked is the scratch prefix's, else the home's default prefix's
+    bool pointsAtThePty;   // else it still names the earlier target
+};
+
+class NyqSimRunWinePrefix : public ::testing::TestWithParam<PrefixCase> {
+  protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "nyq_sim_wine_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        const std::string script =
+            "#!/bin/sh\n"
+            "want=$2; [ \"$want\" = pty ] && want=$NYQ_SIM_PTY\n"
+            "test \"$(readlink \"$1\")\" = \"$want\"\n";
+        ASSERT_EQ(Shell("mkdir -p home/.wine/dosdevices prefix/dosdevices bin && "
+                        "ln -s /nyq-earlier home/.wine/dosdevices/com4 && "
+                        "ln -s /nyq-earlier prefix/dosdevices/com4 && printf '%s' \"$1\" >bin/check && "
+                        "chmod +x bin/check && cp bin/check bin/wine && cp bin/check bin/host.exe",
+                        script),
+                  0);
+    }
+    void TearDown() override { (void)ExitStatusOf({"/bin/rm", "-rf", folder}); }
+
+    int Shell(const std::string& command, const std::string& argument = "") const {
+        return ExitStatusOf({"/bin/sh", "-c", "cd \"$0\" && " + command, folder, argument});
+    }
+
+    std::string folder;
+};
+
+TEST_P(NyqSimRunWinePrefix, LinksOnlyThePrefixItIsAskedFor) {
+    const PrefixCase& how = GetParam();
+    const std::string prefix = folder + "/prefix";
+    Arguments run = {NYQ_SIM_PATH, "run", "--com", "4"};
+    if (how.prefixOption) {
+        run = Concat(run, {"--wine-prefix", prefix});
+    }
+    const std::string link = (how.inScratchPrefix ? prefix : folder + "/home/.wine") + "/dosdevices/com4";
+    run = Concat(run,
+                 {"--", folder + "/bin/" + how.program, link, how.pointsAtThePty ? "pty" : "/nyq-earlier"});
+    const int status = ExitStatusOf(
+        run, {"HOME=" + folder + "/home", how.prefixVariable ? "WINEPREFIX=" + prefix : "WINEPREFIX"});
+    if (status == kUnsupported) {
+        GTEST_SKIP() << "seccomp user notification is not available here";
+    }
+    EXPECT_EQ(status, 0) << "the command saw another link than it expected";
+    // Put back, with nothing of the run left beside the links.
+    for (const std::string devices : {"home/.wine/dosdevices", "prefix/dosdevices"}) {
+        EXPECT_EQ(Shell("test \"$(readlink " + devices + "/com4)\" = /nyq-earlier && test \"$(ls -A " +
+                        devices + ")\" = com4"),
+                  0)
+            << devices;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, NyqSimRunWinePrefix,
+    ::testing::Values(PrefixCase{"LinuxCommandLeavesTheDefaultPrefix", "check", false, false, false, false},
+                      PrefixCase{"WineUsesTheDefaultPrefix", "wine", false, false, false, true},
+                      PrefixCase{"WindowsProgramUsesTheDefaultPrefix", "host.exe", false, false, false, true},
+                      PrefixCase{"PrefixOption", "check", true, false, true, true},
+                      PrefixCase{"PrefixOptionLeavesTheDefaultPrefix", "wine", true, false, false, false},
+                      PrefixCase{"PrefixVariable", "check", false, true, true, true}),
+    [](const ::testing::TestParamInfo<PrefixCase>& info) { return std::string(info.param.name); });
+
+// A file the shell command makes as "$0", named as the configuration word: each is refused at once as a
+// usage error, without a wait for a writer, a read of a device, or memory for a huge file.
+struct WordFile {
+    const char* name;
+    const char* shellCommand;
+};
+
+class NyqSimConfigWordFile : public ::testing::TestWithParam<WordFile> {};
+
+TEST_P(NyqSimConfigWordFile, IsRefusedAtOnce) {
+    const ScratchFile path("config_word_refused");
+    ASSERT_EQ(ExitStatusOf({"/bin/sh", "-c", GetParam().shellCommand, path.path}), 0);
+    EXPECT_EQ(ExitStatusOf({NYQ_SIM_PATH, "run", "--config-word", path.path, "--", "/bin/true"}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NyqSimConfigWordFile,
+                         ::testing::Values(WordFile{"Missing", "true"}, WordFile{"Fifo", "mkfifo \"$0\""},
+                                           WordFile{"Directory", "mkdir \"$0\""},
+                                           WordFile{"EndlessDevice", "ln -s /dev/zero \"$0\""},
+                                           WordFile{"OneByteShort", "head -c 127 /dev/zero >\"$0\""},
+                                           WordFile{"OneByteLong", "head -c 129 /dev/zero >\"$0\""},
+                                           WordFile{"HugeSparseFile", "truncate -s 3G \"$0\""}),
+                         [](const ::testing::TestParamInfo<WordFile>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A program that takes a device path opens the pty itself (NYQOpen on POSIX takes absolute paths).
 TEST(NyqSimRunTool, PtyPathIsGivenToTheCommand) {
     const int status =
@@ -200,6 +293,38 @@ TEST(NyqSimServe, ReachableThroughItsLinkWithASupervisorOnly) {
     }
     EXPECT_EQ(supervised, 0);
 }
+
+// What the link's name holds before serve starts; made by the case in a scratch folder.
+struct ExistingPath {
+    const char* name;
+    const char* shellCommand;  // makes "$0"
+    int status;                // of serve --for 1
+    const char* afterwards;    // a shell test of "$0" once serve has ended
+};
+
+class NyqSimServeLink : public ::testing::TestWithParam<ExistingPath> {};
+
+// Only a link nyq-sim itself leaves behind (to a pty) is replaced: whatever else the user named is
+// left as it was, and serve fails.
+TEST_P(NyqSimServeLink, ReplacesOnlyALinkToAPty) {
+    const ScratchFile path("serve_existing");
+    const std::string shell = "/bin/sh";
+    ASSERT_EQ(ExitStatusOf({shell, "-c", GetParam().shellCommand, path.path}), 0);
+    EXPECT_EQ(ExitStatusOf({NYQ_SIM_PATH, "serve", "--link", path.path, "--for", "1"}), GetParam().status);
+    EXPECT_EQ(ExitStatusOf({shell, "-c", GetParam().afterwards, path.path}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NyqSimServeLink,
+    ::testing::Values(
+        ExistingPath{"Nothing", "true", 0, "! test -e \"$0\" && ! test -L \"$0\""},
+        ExistingPath{"StaleLinkToAPty", "ln -s /dev/pts/nyq-gone \"$0\"", 0, "! test -L \"$0\""},
+        ExistingPath{"RegularFile", "echo important >\"$0\"", 1, "test \"$(cat \"$0\")\" = important"},
+        ExistingPath{"Directory", "mkdir \"$0\"", 1, "test -d \"$0\""},
+        ExistingPath{"Fifo", "mkfifo \"$0\"", 1, "test -p \"$0\""},
+        ExistingPath{"LinkToAFile", "ln -s /etc/hostname \"$0\"", 1,
+                     "test \"$(readlink \"$0\")\" = /etc/hostname"}),
+    [](const ::testing::TestParamInfo<ExistingPath>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nyq

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "pty/supervised_command.h"
 #include "reader_options.h"
 #include "served_reader.h"
+#include "symbolic_link.h"
 #include "wine_port_link.h"
 
 namespace {
@@ -42,8 +44,9 @@ constexpr char kRunHelp[] =
     "Runs COMMAND with a working COMN whose far end is the reader emulator, and exits with COMMAND's "
     "status. On Linux, COMMAND's (and its children's) opens of /dev/ttyS{N-1}, the device NYQOpen(\"COMN\") "
     "opens, receive a pseudo-terminal instead; the pty's path is also in NYQ_SIM_PTY for programs that "
-    "open a device by its path. Under Wine, the prefix's dosdevices/comN (WINEPREFIX, or ~/.wine) points "
-    "at the pty for the run and is put back afterwards; the prefix must exist (wineboot -i). A pty has no "
+    "open a device by its path. Under Wine, the prefix's dosdevices/comN points at the pty for the run and "
+    "is put back afterwards; the prefix is --wine-prefix or WINEPREFIX, or ~/.wine when COMMAND is wine "
+    "or a .exe, and must exist (wineboot -i); no prefix is touched otherwise. A pty has no "
     "modem lines: nyq-sim supplies them through a seccomp supervisor, so that the RTS the host raises "
     "reaches the reader and the reader's CTS reaches the host. The supervision needs seccomp user "
     "notification (Linux 5.14 or later) and the right to reach the command's memory; without them "
@@ -57,12 +60,13 @@ constexpr char kServeHelp[] =
     "SECONDS. A bare pty has no modem lines: NYQOpen raises RTS, which a pty refuses, so the library "
     "cannot open PATH (nor a COM port mapped to it) unless the program runs under a supervisor that "
     "supplies the lines, as `nyq-sim run` does; other programs see no CTS and cannot reset the reader. "
-    "The reader acts as though RTS were held high. Exit status: 0 at the end, 1 when the pty or the link "
-    "cannot be made, 2 on a usage error.";
+    "The reader acts as though RTS were held high. PATH must not exist, or be a symbolic link to a pty (an "
+    "earlier server's): anything else of that name is left alone and refused. Exit status: 0 at the end, 1 "
+    "when PATH is refused or the pty or the link cannot be made, 2 on a usage error.";
 
 struct RunChoices {
     int com = 1;
-    std::string winePrefix = DefaultWinePrefix();
+    std::string winePrefix;
     std::vector<std::string> command;
 };
 
@@ -78,7 +82,7 @@ int Run(const ReaderSetup& setup, RunChoices& choices) {
     }
     const std::string slave = reader.SlavePath();
     WinePortLink wineLink;
-    (void)wineLink.Link(choices.winePrefix, choices.com, slave);
+    (void)wineLink.Link(WinePrefixOfRun(choices.winePrefix, choices.command), choices.com, slave);
     (void)setenv("NYQ_SIM_PTY", slave.c_str(), 1);
 
     std::vector<char*> argv;
@@ -102,6 +106,24 @@ int Run(const ReaderSetup& setup, RunChoices& choices) {
     return status;
 }
 
+// Nothing there, or a link to a pty (an earlier server's, left behind when it was killed): a file or
+// a device node of that name is the user's, and so is a link to anything else.
+bool MayBecomeOurLink(const std::string& path) {
+    const ExistingName existing = LookAt(path);
+    if (existing.kind == ExistingName::Kind::kOther) {
+        std::fprintf(
+            stderr, "nyq-sim: %s %s; it is left alone\n", path.c_str(),
+            existing.error != 0 ? std::strerror(existing.error) : "is there and is no symbolic link");
+        return false;
+    }
+    if (existing.kind == ExistingName::Kind::kLink && !NamesPseudoTerminal(existing.target)) {
+        std::fprintf(stderr, "nyq-sim: %s is a link to %s, not to a pty; it is left alone\n", path.c_str(),
+                     existing.target.c_str());
+        return false;
+    }
+    return true;
+}
+
 int Serve(const ReaderSetup& setup, const ServeChoices& choices) {
     // Taken by sigtimedwait below rather than by a handler; blocked before any thread starts, so that
     // every thread leaves them to this one.
@@ -112,12 +134,14 @@ int Serve(const ReaderSetup& setup, const ServeChoices& choices) {
     sigaddset(&ending, SIGHUP);
     (void)pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
+    if (!MayBecomeOurLink(choices.link)) {
+        return kExitFailed;
+    }
     ServedReader reader(setup, ServedReader::Rts::kTakenAsHigh);
     if (!reader.Start()) {
         return kExitFailed;
     }
-    (void)unlink(choices.link.c_str());
-    if (symlink(reader.SlavePath().c_str(), choices.link.c_str()) != 0) {
+    if (!PlaceLink(choices.link, reader.SlavePath())) {
         std::perror(("nyq-sim: cannot make the link " + choices.link).c_str());
         return kExitFailed;
     }
@@ -130,8 +154,8 @@ int Serve(const ReaderSetup& setup, const ServeChoices& choices) {
     } while (signal < 0 && errno == EINTR);
     reader.Stop();
     // The link may by now name a later server's pty: leave it to that one.
-    char target[4096] = {};
-    if (readlink(choices.link.c_str(), target, sizeof target - 1) > 0 && reader.SlavePath() == target) {
+    const ExistingName left = LookAt(choices.link);
+    if (left.kind == ExistingName::Kind::kLink && left.target == reader.SlavePath()) {
         (void)unlink(choices.link.c_str());
     }
     return kExitOk;
@@ -149,8 +173,8 @@ int Main(int argc, char** argv) {
         ->check(CLI::Range(1, 10))
         ->capture_default_str();
     run->add_option("--wine-prefix", runChoices.winePrefix,
-                    "the Wine prefix whose dosdevices/comN is pointed at the reader")
-        ->capture_default_str();
+                    "the Wine prefix whose dosdevices/comN is pointed at the reader (default: $WINEPREFIX, "
+                    "else ~/.wine when COMMAND is wine or a .exe, else none)");
     AddReaderOptions(*run, readerChoices);
     run->footer("The command and its arguments follow a \"--\": nyq-sim run [OPTIONS] -- COMMAND [ARGS...]");
 

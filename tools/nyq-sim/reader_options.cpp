@@ -1,11 +1,11 @@
 #include "reader_options.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <optional>
 
 #include "frame_log.h"
 #include "hex_text.h"
+#include "platform/regular_file.h"
 #include "protocol/command_table.h"
 
 namespace nyq::simtool {
@@ -149,20 +149,41 @@ bool ReadDownloadReply(const std::string& text, ReaderSetup* setup, std::string*
     return true;
 }
 
+const char* WhyUnread(platform::FileReadStatus status) {
+    switch (status) {
+        case platform::FileReadStatus::kNotFound:
+            return "no such file";
+        case platform::FileReadStatus::kCannotOpen:
+            return "it cannot be opened";
+        case platform::FileReadStatus::kNotRegular:
+            return "not a regular file";
+        case platform::FileReadStatus::kNoMemory:
+            return "out of memory";
+        case platform::FileReadStatus::kRead:
+        case platform::FileReadStatus::kTooLarge:
+        case platform::FileReadStatus::kReadFailed:
+            break;
+    }
+    return "reading failed";
+}
+
+// Read as the library reads its firmware files: a regular file only, opened without waiting, and one
+// above the word's size refused from its size, so that a FIFO, a device or a huge file costs nothing.
 bool ReadConfigWord(const std::string& path, ReaderSetup* setup, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof()) {
-        *error = "--config-word: cannot read " + path;
+    const size_t wordSize = setup->configWord.size();
+    const platform::FileContents file =
+        platform::ReadRegularFile(path.c_str(), wordSize, platform::FileMode::kBinary);
+    if (file.status == platform::FileReadStatus::kTooLarge ||
+        (file.status == platform::FileReadStatus::kRead && file.size != wordSize)) {
+        *error = "--config-word: " + path + " holds " + std::to_string(file.fileSize) + " bytes, not " +
+                 std::to_string(wordSize);
         return false;
     }
-    if (bytes.size() != setup->configWord.size()) {
-        *error = "--config-word: " + path + " holds " + std::to_string(bytes.size()) + " bytes, not 128";
+    if (file.status != platform::FileReadStatus::kRead) {
+        *error = "--config-word: cannot read " + path + ": " + WhyUnread(file.status);
         return false;
     }
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        setup->configWord[i] = static_cast<uint8_t>(bytes[i]);
-    }
+    std::copy(file.data.get(), file.data.get() + wordSize, setup->configWord.begin());
     setup->hasConfigWord = true;
     return true;
 }

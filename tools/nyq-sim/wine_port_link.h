@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace nyq::simtool {
 
@@ -15,16 +16,19 @@ class WinePortLink {
     ~WinePortLink();
 
     // Points comN of `prefix` at `target` when the prefix has a dosdevices folder; true when it did.
-    // Nothing is made for a prefix that does not exist (yet): a Linux command needs none.
+    // Nothing is made for a prefix that does not exist (yet).
     bool Link(const std::string& prefix, int portNumber, const std::string& target);
 
   private:
     std::string linkPath;
+    std::string linkTarget;
     std::string previousTarget;
     bool hadLink = false;
 };
 
-// $WINEPREFIX, or ~/.wine as Wine itself defaults.
-std::string DefaultWinePrefix();
+// The prefix a run is to point at the pty: `given` (--wine-prefix), else $WINEPREFIX, else ~/.wine as
+// Wine itself defaults, but that one only when `command` is Wine or a Windows program; "" for none.
+// A Linux command's run then leaves the user's prefix alone.
+std::string WinePrefixOfRun(const std::string& given, const std::vector<std::string>& command);
 
 }  // namespace nyq::simtool
