@@ -7,11 +7,18 @@ include(CMakePackageConfigHelpers)
 set(NYQ_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/NYQLib)
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/NYQLib.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# The static library's objects are C++, but its users are often C hosts, linked by the C driver,
+# which leaves out the C++ runtime (libstdc++ and libm with g++). They get what the C++ driver links
+# beyond the C driver's own: through the static target when the link is in C, and through nyqlib.pc.
+set(NYQ_CXX_RUNTIME ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
+list(REMOVE_ITEM NYQ_CXX_RUNTIME ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
+list(REMOVE_DUPLICATES NYQ_CXX_RUNTIME)
+target_link_libraries(nyq_static INTERFACE "$<$<LINK_LANGUAGE:C>:${NYQ_CXX_RUNTIME}>")
 install(TARGETS NYQLib nyq_static EXPORT NYQLibTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 if(WIN32)
   # The export table by plain names, for toolchains that make their own import library.
   install(FILES ${PROJECT_SOURCE_DIR}/src/NYQLib.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -42,6 +49,14 @@ if(NOT WIN32)
     string(REGEX REPLACE "/$" "" nyq_up "${nyq_up}")
     set(NYQ_PC_PREFIX "\${pcfiledir}/${nyq_up}")
   endif()
+  set(NYQ_PC_CXX_RUNTIME "")
+  foreach(library IN LISTS NYQ_CXX_RUNTIME)
+    if(library MATCHES "^(-|/)")
+      string(APPEND NYQ_PC_CXX_RUNTIME " ${library}")
+    else()
+      string(APPEND NYQ_PC_CXX_RUNTIME " -l${library}")
+    endif()
+  endforeach()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/nyqlib.pc.in ${PROJECT_BINARY_DIR}/nyqlib.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/nyqlib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Takes a Linux build of NYQLib as an integrator would: installs it into a temporary prefix, checks
 # what is there (header, shared library with its SONAME and links, static library, CMake package,
-# nyqlib.pc, the tools the build made), builds and runs a small host through find_package (shared and
-# static) and through pkg-config, checks that the package refuses a version it does not provide, and
-# makes the release tarball with CPack. Last, it configures a project that takes the source tree in
+# nyqlib.pc, the tools the build made), builds and runs a small C host through find_package (shared and
+# static, in a C and C++ project and in a C-only one) and through pkg-config (shared and static),
+# checks that the package refuses a version it does not provide, and makes the release tarball with
+# CPack. Last, it configures a project that takes the source tree in
 # with add_subdirectory and so must get the library without its tests.
 #
 #   scripts/check-install.sh BUILD_DIR
@@ -46,18 +47,28 @@ soname=$(readelf -d "$libdir/libNYQLib.so.$version" | sed -n 's/.*(SONAME).*\[\(
 for file in libNYQLib.a cmake/NYQLib/NYQLibConfig.cmake cmake/NYQLib/NYQLibConfigVersion.cmake pkgconfig/nyqlib.pc; do
   [ -f "$libdir/$file" ] || fail "no $file in $libdir"
 done
+# Each target of the package names each of its include directories once.
+repeated=$(sed -n 's/.*INTERFACE_INCLUDE_DIRECTORIES "\(.*\)"/\1/p' "$libdir/cmake/NYQLib/NYQLibTargets.cmake" |
+  while read -r directories; do tr ";" "\n" <<<"$directories" | sort | uniq -d; done | sort -u | xargs)
+[ -z "$repeated" ] || fail "NYQLibTargets.cmake names an include directory twice: $repeated"
 for tool in nyqctl nyq-mkfirmware nyq-sim; do
   if [ -x "$build/tools/$tool" ] && [ ! -x "$prefix/bin/$tool" ]; then
     fail "the build made $tool but it was not installed"
   fi
 done
 
-step "a host through find_package(NYQLib $major.$minor CONFIG)"
-cmake -S "$consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
-  >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "the consumer does not configure"; }
-cmake --build "$work/cmake" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the consumer does not build"; }
-"$work/cmake/consumer"
-"$work/cmake/consumer_static"
+# Once in a project with C and C++, once in a C-only project, whose link of the static library has
+# no C++ driver to bring the C++ runtime.
+for languages in "C;CXX" C; do
+  step "a host through find_package(NYQLib $major.$minor CONFIG) in a project of $languages"
+  tree="$work/cmake-${languages/;/-}"
+  cmake -S "$consumer" -B "$tree" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+    -DNYQ_CONSUMER_LANGUAGES="$languages" >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log"; fail "the consumer does not configure"; }
+  cmake --build "$tree" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the consumer does not build"; }
+  "$tree/consumer"
+  "$tree/consumer_static"
+done
 # The package takes no part of a later minor version, which may have another interface.
 next_minor="$major.$((minor + 1))"
 if cmake -S "$consumer" -B "$work/cmake-next" -DCMAKE_PREFIX_PATH="$prefix" -DNYQ_REQUESTED_VERSION="$next_minor" \
@@ -72,6 +83,12 @@ flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs nyqlib)
 # shellcheck disable=SC2086 # the flags are words
 "${CC:-cc}" -std=c99 -Wall -Werror -o "$work/pkg-consumer" "$consumer/consumer.c" $flags
 LD_LIBRARY_PATH="$libdir" "$work/pkg-consumer"
+step "a static host through pkg-config --static"
+static_flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --static --cflags --libs nyqlib)
+# shellcheck disable=SC2086 # the flags are words
+"${CC:-cc}" -std=c99 -Wall -Werror -static -o "$work/pkg-consumer-static" "$consumer/consumer.c" $static_flags ||
+  fail "a C host does not link with the static library through pkg-config --static"
+"$work/pkg-consumer-static"
 
 step "the release tarball"
 cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 ||

@@ -2,7 +2,7 @@
 # Runs the two Windows test programs of one cross build under Wine: nyq_wine_tests, which loads
 # NYQLib.dll like a host, and nyq_win32_platform_checks, which checks the Win32 backend beneath it.
 # Both run against COM3, mapped to a pseudo-terminal whose far end answers every byte (nyq_pty_peer,
-# tests/windows/pty_peer.cpp); a pty has no modem lines, so those passes run under nyq_modem_lines,
+# tests/wine_peer/pty_peer.cpp); a pty has no modem lines, so those passes run under nyq_modem_lines,
 # which supplies them, once with CTS on and once with CTS off. The library's reader commands then run
 # against COM4 under `nyq-sim run --com 4`, the virtual reader a host's own tests use: its reader
 # emulator answers there and drives CTS itself (ready, and once not ready), and the firmware image it
@@ -13,8 +13,9 @@
 #   scripts/run-wine-tests.sh BUILD_DIR [--peer PATH] [--sim PATH --mkfirmware PATH]
 #                             [--modem-lines PATH] [--timeout SECONDS]
 #
-# BUILD_DIR is a MinGW build (32- or 64-bit, told from the test program itself). --peer defaults to
-# pty_peer.cpp compiled here with the host's c++; without --sim (nyq-sim) and --mkfirmware
+# BUILD_DIR is a MinGW build (32- or 64-bit, told from the test program itself). --peer is the Linux
+# build's nyq_pty_peer (the g++ build's ctest passes it); without it, as without --modem-lines, the checks
+# on COM3 and COM4 do not run; without --sim (nyq-sim) and --mkfirmware
 # (nyq-mkfirmware) the checks on COM4 do not run; without --modem-lines (or when the kernel offers no
 # seccomp user notification) only the checks without a port run. The script says what it left out.
 # --timeout bounds each step (making the Wine prefix, each pass), 120 s by default.
@@ -195,14 +196,7 @@ if [ -n "$modem_lines" ]; then
   fi
 fi
 
-if [ "$lines_status" -eq 0 ]; then
-  if [ -z "$peer" ]; then
-    peer="$run/nyq_pty_peer"
-    if [ ! -x "$peer" ] || [ "$source_dir/tests/windows/pty_peer.cpp" -nt "$peer" ]; then
-      c++ -std=c++17 -O1 -I"$source_dir/tests" -I"$source_dir/sim" -o "$peer" "$source_dir/tests/windows/pty_peer.cpp" \
-        "$source_dir/tests/windows/pty_endpoint.cpp" "$source_dir/sim/pty/pseudo_terminal.cpp"
-    fi
-  fi
+if [ "$lines_status" -eq 0 ] && [ -n "$peer" ]; then
   start_far_end 3 "$peer"
   for cts in on off; do
     supervisor=("$modem_lines" --cts "$cts" --trace "$run/lines-$cts.trace" --)
@@ -234,8 +228,8 @@ if [ "$lines_status" -eq 0 ]; then
   fi
 else
   run_programs no-port
-  echo "NOTE: no modem lines for the pty (no --modem-lines, or no seccomp user notification here):" \
-    "the checks with COM3 and COM4 did not run"
+  echo "NOTE: no --peer, or no modem lines for the pty (no --modem-lines, or no seccomp user notification" \
+    "here): the checks with COM3 and COM4 did not run"
 fi
 
 # The PS/2 passes. Each program runs from a copy in a folder of its own, so that what lies beside it

@@ -14,12 +14,10 @@ if(NYQ_WINDOWS_BUILD_DIRS)
     message(STATUS "Wine not found: the Windows tests are not registered")
   else()
     # The far end of the raw-transfer port: a byte answerer. The reader's port is served by nyq-sim.
-    add_library(nyq_pty_endpoint STATIC ${CMAKE_CURRENT_SOURCE_DIR}/windows/pty_endpoint.cpp)
-    target_include_directories(nyq_pty_endpoint PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(nyq_pty_endpoint PUBLIC nyq_sim_pty)
-    nyq_set_warnings(nyq_pty_endpoint)
-    add_executable(nyq_pty_peer ${CMAKE_CURRENT_SOURCE_DIR}/windows/pty_peer.cpp)
-    target_link_libraries(nyq_pty_peer PRIVATE nyq_pty_endpoint)
+    add_executable(nyq_pty_peer ${CMAKE_CURRENT_SOURCE_DIR}/wine_peer/pty_peer.cpp
+                                ${CMAKE_CURRENT_SOURCE_DIR}/wine_peer/pty_endpoint.cpp)
+    target_include_directories(nyq_pty_peer PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/wine_peer)
+    target_link_libraries(nyq_pty_peer PRIVATE nyq_sim_pty)
     nyq_set_warnings(nyq_pty_peer)
 
     set(NYQ_WINE_RUN_OPTIONS --peer $<TARGET_FILE:nyq_pty_peer>)

@@ -81,6 +81,14 @@ class ReaderOnEmulator(unittest.TestCase):
                 self.assertEqual(raised.exception.name, nyqlib.error_name(expected))
                 self.assertEqual(self.reader.last_error, expected)
 
+    def test_line_settings_refused_raise_with_the_sessions_code(self):
+        # NYQConfigCOM records no code of its own: the exception carries the one the session holds.
+        self.reader.last_error = nyqlib.ERR_WRITE
+        with self.assertRaises(nyqlib.NYQError) as raised:
+            self.reader.configure_port(9600, data_bits=9)
+        self.assertEqual((raised.exception.code, raised.exception.name), (7, "NYQ_ERR_WRITE"))
+        self.assertTrue(self.reader.ready)
+
     def test_configuration_word_round_trip(self):
         word = bytearray(self.reader.get_config_word())
         word[5] ^= 0xFF
@@ -116,6 +124,93 @@ class ReaderOnEmulator(unittest.TestCase):
         count = len(events)
         time.sleep(0.5)
         self.assertEqual(len(events), count, "a callback came after unregister returned")
+
+    def test_a_failed_registration_raises_with_the_sessions_code(self):
+        self.reader.register(lambda _reader, _event: None)
+        try:
+            # The registration records no code of its own: the exception carries the session's.
+            self.reader.last_error = nyqlib.ERR_BAD_PARAM
+            held = self.reader._card_events.held()
+            with self.assertRaises(nyqlib.NYQError) as raised:
+                self.reader.register(lambda _reader, _event: None)
+            self.assertEqual(raised.exception.operation, "NYQRegisterISR")
+            self.assertEqual((raised.exception.code, raised.exception.name), (4, "NYQ_ERR_BAD_PARAM"))
+            self.assertEqual(self.reader._card_events.held(), held, "the refused callback is kept")
+        finally:
+            self.reader.unregister()
+
+    def test_registering_again_and_again_keeps_only_callbacks_that_can_be_called(self):
+        for _ in range(20):
+            self.reader.register(lambda _reader, _event: None)
+            self.reader.unregister()
+        # The last one stopped, for the 500 ms a stop may leave a call of it running.
+        self.assertLessEqual(self.reader._card_events.held(), 1)
+        time.sleep(0.6)
+        self.reader.register(lambda _reader, _event: None)
+        try:
+            self.assertEqual(self.reader._card_events.held(), 1)
+        finally:
+            self.reader.unregister()
+
+    def test_unregister_inside_the_callback_does_nothing_and_keeps_it(self):
+        events = []
+        second = threading.Event()
+
+        def handler(reader, event):
+            events.append(event)
+            if len(events) == 1:
+                reader.unregister()  # refused by the library on its watcher thread
+            else:
+                second.set()
+
+        self.reader.register(handler)
+        del handler
+        try:
+            deadline = time.monotonic() + 5
+            while not events and time.monotonic() < deadline:
+                time.sleep(0.05)
+            # Still registered, so a registration from here is refused; and the callback is kept past
+            # the time a stopped one would be.
+            time.sleep(0.6)
+            with self.assertRaises(nyqlib.NYQError):
+                self.reader.register(lambda _reader, _event: None)
+            gc.collect()
+            # RTS held low keeps the reader in reset: its readiness changes, which the watcher reports.
+            self.reader.reset_cts(0)
+            self.assertTrue(second.wait(5), "no card event after the refused unregister")
+        finally:
+            self.reader.unregister()
+            self.reader.reset_cts(1)
+
+    def test_a_callback_that_a_stop_left_running_stays_alive_until_it_returns(self):
+        entered, release, returned = threading.Event(), threading.Event(), threading.Event()
+
+        def slow_handler(_reader, _event):
+            if entered.is_set():
+                return
+            entered.set()
+            release.wait(10)
+            returned.set()
+
+        self.reader.register(slow_handler)
+        del slow_handler
+        self.assertTrue(entered.wait(5), "no card event within 5 s")
+        self.reader.unregister()  # waits 500 ms for the callback, then leaves its thread to it
+        # Newer registrations and the time after them do not let the running callback go.
+        for _ in range(3):
+            self.reader.register(lambda _reader, _event: None)
+            self.reader.unregister()
+        time.sleep(0.6)
+        self.reader.register(lambda _reader, _event: None)
+        self.reader.unregister()
+        gc.collect()
+        self.assertEqual(self.reader._card_events.held(), 2)
+        release.set()
+        self.assertTrue(returned.wait(5), "the left callback did not return")
+        time.sleep(0.6)
+        self.reader.register(lambda _reader, _event: None)
+        self.reader.unregister()
+        self.assertEqual(self.reader._card_events.held(), 1)
 
 
 @unittest.skipUnless(PORT and DATA_FRAME, "no emulator sending a frame (NYQLIB_TEST_DATA_FRAME)")

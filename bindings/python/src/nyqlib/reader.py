@@ -3,9 +3,10 @@
 import ctypes
 import os
 import sys
-from typing import Callable, List, Optional, Union
+from typing import Callable, Optional, Union
 
 from . import _library
+from ._card_events import CardEvents
 from .errors import NYQError, OpenError
 
 PARITY_NONE = 0
@@ -109,10 +110,8 @@ class Reader:
             self._handle = None
             raise OpenError("NYQOpen(%r)" % port)
         self._port = port
-        # Every card-event callback handed to the library stays referenced while the Reader lives: the
-        # library may still be finishing a call of it when NYQUnRegisterISR returns.
-        self._callbacks: List[object] = []
-        self._registered = False
+        # The card-event callbacks handed to the library, each kept while the library may call it.
+        self._card_events = CardEvents()
 
     # The handle, or an error for a closed reader (the library would take any other value as live).
     @property
@@ -132,7 +131,7 @@ class Reader:
         if not self._nyq.NYQClose(self._handle):
             raise self._fail("NYQClose")
         self._handle = None
-        self._registered = False
+        self._card_events.stopped()
 
     def __enter__(self) -> "Reader":
         return self
@@ -167,7 +166,7 @@ class Reader:
     def set_timeout(self, write_ms: int, read_ms: int) -> None:
         """Sets the write and read constants of the port's timeouts (0 selects 1000 ms)."""
         if not self._nyq.NYQSetTimeout(self.handle, write_ms, read_ms):
-            raise NYQError("NYQSetTimeout")
+            raise self._fail("NYQSetTimeout")
 
     def configure_port(
         self,
@@ -180,7 +179,7 @@ class Reader:
     ) -> None:
         """Puts other line settings in force (NYQConfigCOM); restore=True puts back those of the open."""
         if not self._nyq.NYQConfigCOM(self.handle, int(restore), baud_rate, data_bits, parity, stop_bits, flow_control):
-            raise NYQError("NYQConfigCOM")
+            raise self._fail("NYQConfigCOM")
 
     def reset_cts(self, rts_level: int) -> None:
         """Pulls RTS low and then sets it to rts_level (NYQResetCts)."""
@@ -238,7 +237,8 @@ class Reader:
         progress, if given, receives each whole percentage on this thread while the call runs.
         """
         request, callback = _firmware_request(path, file_format, progress)
-        succeeded = self._nyq.NYQControl(self.handle, FIRMWARE_DOWNLOAD_CODE, ctypes.byref(request), None)
+        with self._card_events.host_callback():  # where the progress handler runs
+            succeeded = self._nyq.NYQControl(self.handle, FIRMWARE_DOWNLOAD_CODE, ctypes.byref(request), None)
         del callback  # referenced until here: the library calls it only during the call
         if not succeeded:
             raise self._fail("the firmware download of %s" % path)
@@ -247,16 +247,22 @@ class Reader:
         """Calls handler(reader, event) on the library's watcher thread for every card event.
 
         event is EVENT_STATUS (readiness changed, and once after registration) or EVENT_DATA (the reader
-        started a frame: read it). A second registration replaces the first. An exception in the
-        handler is printed and dropped: it cannot cross the library.
+        started a frame: read it). A reader has one registration at a time: registering again before
+        unregister() fails, as it does inside a callback of the reader; a failure raises NYQError with
+        the session's code (the registration records none of its own). An exception in the handler is
+        printed and dropped: it cannot cross the library.
         """
-        callback = _library.CardEventCallback(lambda _handle, event, _param: handler(self, event))
-        self._callbacks.append(callback)
-        if not self._nyq.NYQRegisterISR(self.handle, callback, 0):
-            raise NYQError("NYQRegisterISR")
-        self._registered = True
+        callback = self._card_events.new(lambda event: handler(self, event))
+        if not self._nyq.NYQRegisterISR(self.handle, callback.function, 0):
+            raise self._fail("NYQRegisterISR")
+        self._card_events.registered(callback)
 
     def unregister(self) -> None:
-        """Stops the card events (NYQUnRegisterISR); when it returns no further call is made."""
+        """Stops the card events (NYQUnRegisterISR); when it returns no further call is made.
+
+        Inside a callback of the reader (a card event or a firmware download's progress) the library
+        does nothing, and the events go on.
+        """
         self._nyq.NYQUnRegisterISR(self.handle)
-        self._registered = False
+        if not self._card_events.inside_callback():
+            self._card_events.stopped()

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "pty_endpoint.h"
-#include "pty_peer.h"
+#include "windows/pty_peer.h"
 
 namespace {
 
