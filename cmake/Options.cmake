@@ -25,6 +25,15 @@ if(NYQ_SANITIZE)
   add_link_options(-fsanitize=${NYQ_SANITIZE})
 endif()
 
+# A C program linked against the instrumented library needs the sanitizers' C++ runtime too (the
+# library's vptr checks call into it), which clang's C driver leaves out: in a sanitizer build such a
+# program links with the C++ driver. A plain build keeps the C driver, so that it shows a C host links.
+function(nyq_link_as_c_host target)
+  if(NYQ_SANITIZE)
+    set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
+  endif()
+endfunction()
+
 if(NYQ_BUILD_FUZZERS)
   # Coverage instrumentation for everything the fuzzers reach, not only their own files.
   add_compile_options(-fsanitize=fuzzer-no-link)

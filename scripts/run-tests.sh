@@ -5,8 +5,8 @@
 #   2. the Linux build with g++: the unit and integration suites, the pty tests, the Windows test
 #      program and the MSVC-built host run under Wine against both DLLs, and the install, package and
 #      export checks of the Linux library;
-#   3. the same suites built with clang under AddressSanitizer and UndefinedBehaviorSanitizer, and
-#      under ThreadSanitizer;
+#   3. the same suites built with clang under AddressSanitizer and UndefinedBehaviorSanitizer (with the
+#      tools and their end-to-end tests), and under ThreadSanitizer (the library's suites);
 #   4. short runs of every fuzz target;
 #   5. clang-format and clang-tidy over the sources.
 # Build trees go to build-ci/. Set NYQ_SKIP_LINT=1 to leave out step 5 while iterating, NYQ_JOBS=N to build
@@ -43,8 +43,9 @@ cmake --build "$out/gcc" -j"$jobs"
 ctest --test-dir "$out/gcc" -j"$jobs" --output-on-failure
 
 stage "Linux, clang with AddressSanitizer and UndefinedBehaviorSanitizer"
+# With the tools: nyqctl, nyq-sim and their end-to-end tests run instrumented too.
 cmake -S . -B "$out/asan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DNYQ_SANITIZE=address,undefined -DNYQ_BUILD_TOOLS=OFF >/dev/null
+  -DNYQ_SANITIZE=address,undefined -DNYQ_BUILD_TOOLS=ON >/dev/null
 cmake --build "$out/asan" -j"$jobs"
 # The out-of-memory tests ask for more than the machine has and expect a null result, not an abort.
 ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir "$out/asan" -j"$jobs" --output-on-failure

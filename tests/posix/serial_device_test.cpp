@@ -2,6 +2,8 @@
 // read and write timeouts, purging and a hang-up of the line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,6 +58,34 @@ TEST(PosixSerialOpen, GivesNullForWhatIsNoUsableTty) {
         EXPECT_EQ(OpenPosixSerialDevice(path), nullptr) << path;
     }
     (void)std::remove(regularFile);
+}
+
+// Of a path the host names, nothing but a character device is opened at all: inotify sees every open
+// of a name in the folder.
+TEST(PosixSerialOpen, OpensNothingThatIsNoCharacterDevice) {
+    char folder[] = "/tmp/nyq_posix_not_a_device_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string regularFile = std::string(folder) + "/file";
+    const std::string fifo = std::string(folder) + "/fifo";
+    const int file = open(regularFile.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(file, 0);
+    (void)close(file);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder, IN_OPEN), 0);
+    for (const std::string& path : {regularFile, fifo}) {
+        EXPECT_EQ(OpenNamedPosixSerialDevice(path), nullptr) << path;
+    }
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "a name was opened";
+    (void)close(watch);
+    (void)std::remove(regularFile.c_str());
+    (void)std::remove(fifo.c_str());
+    (void)std::remove(folder);
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.IsOpen());
+    EXPECT_NE(OpenNamedPosixSerialDevice(pty.SlavePath()), nullptr);
 }
 
 TEST(PosixSerialOpen, ComPortsAreTheTtySDevices) {

@@ -95,7 +95,7 @@ class PosixPlatform final : public Platform {
     // have no COMn; an absolute path reaches them, and any other tty, with the same open.
     bool IsDevicePath(const char* portName) override { return portName != nullptr && portName[0] == '/'; }
     std::unique_ptr<SerialDevice> OpenSerialPath(const std::string& path) override {
-        return OpenPosixSerialDevice(path);
+        return OpenNamedPosixSerialDevice(path);
     }
     std::unique_ptr<Mutex> NewMutex() override {
         return std::unique_ptr<Mutex>(new (std::nothrow) PosixMutex());

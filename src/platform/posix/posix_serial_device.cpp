@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -205,6 +206,16 @@ std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& path) {
         (void)close(fd);
     }
     return device;
+}
+
+std::unique_ptr<SerialDevice> OpenNamedPosixSerialDevice(const std::string& path) {
+    // Opening can act on what a name holds (a watchdog arms, a FIFO's reader wakes): what is not even
+    // a character device is refused from its status, before anything is opened.
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) {
+        return nullptr;
+    }
+    return OpenPosixSerialDevice(path);
 }
 
 }  // namespace nyq::platform

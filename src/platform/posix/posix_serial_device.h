@@ -16,4 +16,8 @@ std::string DevicePathForPort(int portNumber);
 // another device object (of this process or another one using the same lock).
 std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& path);
 
+// The same for a path the host named: only a character device is opened at all. (COMn's own node is
+// opened as it stands: it need not exist where a supervisor hands over a pty for its opens.)
+std::unique_ptr<SerialDevice> OpenNamedPosixSerialDevice(const std::string& path);
+
 }  // namespace nyq::platform
