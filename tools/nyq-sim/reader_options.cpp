@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "exact_size_file.h"
 #include "frame_log.h"
 #include "hex_text.h"
-#include "platform/regular_file.h"
 #include "protocol/command_table.h"
 
 namespace nyq::simtool {
@@ -149,41 +149,16 @@ bool ReadDownloadReply(const std::string& text, ReaderSetup* setup, std::string*
     return true;
 }
 
-const char* WhyUnread(platform::FileReadStatus status) {
-    switch (status) {
-        case platform::FileReadStatus::kNotFound:
-            return "no such file";
-        case platform::FileReadStatus::kCannotOpen:
-            return "it cannot be opened";
-        case platform::FileReadStatus::kNotRegular:
-            return "not a regular file";
-        case platform::FileReadStatus::kNoMemory:
-            return "out of memory";
-        case platform::FileReadStatus::kRead:
-        case platform::FileReadStatus::kTooLarge:
-        case platform::FileReadStatus::kReadFailed:
-            break;
-    }
-    return "reading failed";
-}
-
-// Read as the library reads its firmware files: a regular file only, opened without waiting, and one
-// above the word's size refused from its size, so that a FIFO, a device or a huge file costs nothing.
+// Read as the library reads its firmware files, so that a FIFO, a device or a huge file is refused at once.
 bool ReadConfigWord(const std::string& path, ReaderSetup* setup, std::string* error) {
-    const size_t wordSize = setup->configWord.size();
-    const platform::FileContents file =
-        platform::ReadRegularFile(path.c_str(), wordSize, platform::FileMode::kBinary);
-    if (file.status == platform::FileReadStatus::kTooLarge ||
-        (file.status == platform::FileReadStatus::kRead && file.size != wordSize)) {
-        *error = "--config-word: " + path + " holds " + std::to_string(file.fileSize) + " bytes, not " +
-                 std::to_string(wordSize);
+    std::vector<uint8_t> word;
+    std::string problem;
+    if (tool::ReadExactSizeFile(path, setup->configWord.size(), &word, &problem) !=
+        tool::ExactSizeRead::kRead) {
+        *error = "--config-word: " + path + " " + problem;
         return false;
     }
-    if (file.status != platform::FileReadStatus::kRead) {
-        *error = "--config-word: cannot read " + path + ": " + WhyUnread(file.status);
-        return false;
-    }
-    std::copy(file.data.get(), file.data.get() + wordSize, setup->configWord.begin());
+    std::copy(word.begin(), word.end(), setup->configWord.begin());
     setup->hasConfigWord = true;
     return true;
 }

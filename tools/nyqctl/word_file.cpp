@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "commands.h"
+#include "exact_size_file.h"
 #include "hex_text.h"
 #include "protocol/command_table.h"
 
@@ -33,22 +34,18 @@ int SaveWordFile(ToolContext& context, const std::string& path, const Word& word
 }
 
 int LoadWordFile(ToolContext& context, const std::string& path, Word* word) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return context.ReportProblem(kExitFileError, "cannot read " + path);
+    std::string problem;
+    switch (ReadExactSizeFile(path, kWordSize, word, &problem)) {
+        case ExactSizeRead::kRead:
+            return kExitOk;
+        case ExactSizeRead::kWrongSize:
+            return context.ReportProblem(kExitUsage, path + " " + problem +
+                                                         ": a configuration word is exactly " +
+                                                         std::to_string(kWordSize) + " bytes");
+        case ExactSizeRead::kUnreadable:
+            break;
     }
-    // One byte more than a word is enough to tell a file that is too long.
-    word->assign(kWordSize + 1, 0);
-    file.read(reinterpret_cast<char*>(word->data()), static_cast<std::streamsize>(word->size()));
-    const auto got = static_cast<size_t>(file.gcount());
-    if (got != kWordSize) {
-        return context.ReportProblem(
-            kExitUsage,
-            Format("%s holds %s%zu bytes; a configuration word is exactly %zu", path.c_str(),
-                   got > kWordSize ? "more than " : "", got > kWordSize ? kWordSize : got, kWordSize));
-    }
-    word->resize(kWordSize);
-    return kExitOk;
+    return context.ReportProblem(kExitFileError, "cannot read " + path + ": it " + problem);
 }
 
 }  // namespace nyq::tool
