@@ -21,14 +21,7 @@ int GetWord(ToolContext& context, const std::string& path) {
         return context.ReportFailure(reader, "reading the configuration word");
     }
     const double ms = MsSince(start);
-    const int saved = SaveWordFile(context, path, word);
-    if (saved != kExitOk) {
-        return saved;
-    }
-    JsonRecord record;
-    record.Set("file", path).Set("data", HexDigits(word.data(), word.size())).Set("ms", ms);
-    context.Emit(record, "configuration word read into " + path + ":\n" + WordText(word));
-    return kExitOk;
+    return SaveAndReportWord(context, path, word, ms, "configuration word read into");
 }
 
 int SetWord(ToolContext& context, const std::string& path) {

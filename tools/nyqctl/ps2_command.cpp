@@ -80,14 +80,7 @@ int RunConfigGet(ToolContext& context, const std::string& path) {
         return Failed(context, "ps2 config get");
     }
     const double ms = MsSince(start);
-    const int saved = SaveWordFile(context, path, word);
-    if (saved != kExitOk) {
-        return saved;
-    }
-    JsonRecord record;
-    record.Set("file", path).Set("data", HexDigits(word.data(), word.size())).Set("ms", ms);
-    context.Emit(record, "configuration word read over PS/2 into " + path + ":\n" + WordText(word));
-    return kExitOk;
+    return SaveAndReportWord(context, path, word, ms, "configuration word read over PS/2 into");
 }
 
 int RunConfigSet(ToolContext& context, const std::string& path) {

@@ -33,6 +33,18 @@ int SaveWordFile(ToolContext& context, const std::string& path, const Word& word
     return kExitOk;
 }
 
+int SaveAndReportWord(ToolContext& context, const std::string& path, const Word& word, double ms,
+                      const std::string& heading) {
+    const int saved = SaveWordFile(context, path, word);
+    if (saved != kExitOk) {
+        return saved;
+    }
+    JsonRecord record;
+    record.Set("file", path).Set("data", HexDigits(word.data(), word.size())).Set("ms", ms);
+    context.Emit(record, heading + " " + path + ":\n" + WordText(word));
+    return kExitOk;
+}
+
 int LoadWordFile(ToolContext& context, const std::string& path, Word* word) {
     std::string problem;
     switch (ReadExactSizeFile(path, kWordSize, word, &problem)) {

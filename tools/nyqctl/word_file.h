@@ -16,6 +16,10 @@ using Word = std::vector<uint8_t>;
 std::string WordText(const Word& word);
 // Writes the word to `path`: kExitOk, or kExitFileError after reporting why.
 int SaveWordFile(ToolContext& context, const std::string& path, const Word& word);
+// Saves a word that was read in `ms` to `path` and reports it as the command's result, its human text
+// opening with `heading`: kExitOk, or kExitFileError after reporting why the file could not be written.
+int SaveAndReportWord(ToolContext& context, const std::string& path, const Word& word, double ms,
+                      const std::string& heading);
 // Reads exactly one word from `path` into `word`: kExitOk, kExitFileError for a file that cannot be
 // read, or kExitUsage for one of another size, after reporting why.
 int LoadWordFile(ToolContext& context, const std::string& path, Word* word);
