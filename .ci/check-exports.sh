@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the export table of a build's library against the public header: it must hold exactly the
 # functions that include/NYQLib.h declares with NYQ_API, each under its plain name (no leading
 # underscore, no @N suffix), and nothing else. For a Windows build's NYQLib.dll there must also be no

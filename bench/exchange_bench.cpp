@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command exchanges back to back over a pseudo-terminal: NYQControl code 5 through the library's POSIX
 // backend, against a plain termios loop that writes the same frame and reads the same 6-byte answer from
 // the same responder (a second one on a pty of its own), in the same run. The two take turns in short

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Firmware downloads over a simulated line at 115 200 baud with the line-speed model on, on a virtual
 // clock. The modelled time of a download is set by the bytes on the wire alone, so the ratio of the
 // modelled time to the time that the records and their acknowledgements need on the wire shows any

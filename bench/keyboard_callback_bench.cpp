@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard hook's callback: the cost of filing one scan code into the capture rings, for a mix of
 // break codes (both rings), make codes (one ring) and the controller's FEh and FFh (neither), and the
 // proof that it allocates nothing. The peer is the wire: a keyboard line carries one code in 11 bits at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CPU time of the whole process, every thread included, for benchmarks that set it against wall-clock
 // or wire time.
 #pragma once

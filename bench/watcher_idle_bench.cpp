@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An idle card-event watcher: a session with a registered callback on a silent, ready reader, on a
 // simulated line in real time and on a pseudo-terminal through the POSIX backend. While the host does
 // nothing, the watcher probes and sleeps in its cycles; the share of one CPU that the whole process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command latency over a pseudo-terminal through the POSIX backend, with and without a registered
 // card-event watcher, against a reader that answers at once. Commands come at random moments up to
 // 300 ms apart, so that they meet the watcher in every phase of its cycle, or back to back. A probe

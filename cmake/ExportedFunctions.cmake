@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # nyq_write_export_list(FILE FORMAT): writes one line per function that the public header declares
 # with NYQ_API, FORMAT with @NAME@ replaced by the function's name, so that what is generated from
 # it covers each later export without being edited. The file changes only when its text does.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Build-time settings of the firmware downloads. Both must match what the reader's firmware files carry:
 # a library built with other values refuses those files.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes the import libraries of NYQLib.dll that callers link against, run after the DLL is linked as
 #
 #   cmake -DMACHINE=i386|i386:x86-64 -DDEF=src/NYQLib.def -DARCHIVE=libNYQLib.a -DNM=nm

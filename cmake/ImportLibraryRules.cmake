@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The import libraries beside the DLL, made after each link by ImportLibraries.cmake: NYQLib.lib for
 # MSVC and lld-link, made with llvm-dlltool (Debian: llvm) when it is there (without it the build says
 # so and leaves the file out); and, for the 32-bit DLL, MinGW's libNYQLib.dll.a with the decorated

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts in place: the header, the shared library (the DLL with its import
 # libraries on Windows), the static library, the CMake package and, on Linux, nyqlib.pc.
 #

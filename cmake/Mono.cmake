@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # C# programs of the tests, compiled with Mono's mcs and run with mono (Debian: mono-mcs, mono-runtime).
 #   nyq_add_mono_program(NAME SOURCE...): builds NAME.exe in the current binary directory (target NAME)
 #   and sets NYQ_MONO_PROGRAM to its path; does nothing and leaves it empty without Mono.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Built on its own, the project builds and tests everything; taken in by another project
 # (add_subdirectory, FetchContent), it builds the library only, unless the options ask for more.
 if(CMAKE_SOURCE_DIR STREQUAL PROJECT_SOURCE_DIR)

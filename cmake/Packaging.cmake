@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The release archives, made with CPack from the install rules:
 #
 #   Linux:   cpack --config build/CPackConfig.cmake          -> NYQLib-0.8.0-Linux-x86_64.tar.gz

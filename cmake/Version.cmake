@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The project version above is the one source of the library's version. The public header states it
 # for NYQGetVersion and for hosts' own checks; it must agree, or the configuration stops here. The
 # DLL's version resource, the CMake package's version file and nyqlib.pc are generated from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any image is judged without reading past its end; a valid image's records fill it exactly.
 #include <cstdint>
 #include <cstdlib>

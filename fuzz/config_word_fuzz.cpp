@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader that answers the configuration-word exchange with anything, in pieces spread over the
 // read attempts or not at all: a read hands the host a word only from a whole 132-byte answer with its
 // STX and a valid LRC, the host's buffer is written only on success, a write goes out as the one frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader that answers a command with any bytes at all, variable answers up to the longest frame
 // included, to commands called with any code and any arguments: the library accepts or refuses the
 // answer without writing past what it promises the host, writes nothing to the host's output unless the

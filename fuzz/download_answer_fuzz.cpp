@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader that answers a firmware download with anything: the start command's reply, each record's
 // acknowledgements (any bytes, any delay, silence, restarts without end). Whatever it does, the download
 // ends; a success means that the last pass sent every record of the file, exactly as it stands; the

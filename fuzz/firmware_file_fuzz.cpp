@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any file handed to a firmware download, as HEX or as a binary image, through NYQControl code 17 to a
 // reader that takes every record: the whole file check decides (marker count, end record, lengths,
 // checksums, the image's records), and the download agrees with it. A file that passes is sent record

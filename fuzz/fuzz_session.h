@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets that drive a reader session share: the fuzzer's bytes read as numbers and
 // length-prefixed answers, a reader that gives each write of the host the next of those answers, and a
 // session of its own for every input (its own virtual clock, simulated line and session, closed when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any text typed as bytes on nyqctl's command line ("02 11 00 00", "02:11", "0x02 0x11"): the parser
 // reads it or refuses it without reading past it, and what it reads prints back as text that reads
 // to the same bytes.

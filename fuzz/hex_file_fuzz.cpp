@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever a file holds, the token reader stores no more than a record buffer's worth and always
 // comes to an end.
 #include <unistd.h>

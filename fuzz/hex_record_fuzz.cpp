@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes handed to the record test give a verdict without reading past them, and a record judged
 // valid has the layout its byte count promises.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any port name and any line settings: the name matcher accepts exactly COM1 to COM10 in any letter
 // case, an open of a name that is not matched touches no port, and NYQConfigCOM with any six values
 // (and the restore form) succeeds only for settings within their ranges and in a format that Windows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watcher's probe against the host's reads: the reader sends bytes at moments the fuzzer chooses
 // while the watcher probes and takes one of them ahead, the host reads in pieces of any size, and the
 // reader's readiness comes and goes. However they interleave, the host receives every byte exactly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * NYQLib: driver library for NYQ card readers on an RS232 port or in the PS/2 keyboard line.
  *

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes a Linux build of NYQLib as an integrator would: installs it into a temporary prefix, checks
 # what is there (header, shared library with its SONAME and links, static library, CMake package,
 # nyqlib.pc, the tools the build made), builds and runs a small C host through find_package (shared and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the Windows release zip with CPack from a 32-bit MinGW build (configured with
 # -DNYQ_PACKAGE_WIN64_BUILD naming the 64-bit one) and checks what it holds: per architecture the DLL,
 # its import libraries for MSVC (NYQLib.lib) and MinGW (libNYQLib.dll.a), the static library, the .def,

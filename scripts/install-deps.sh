@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing NYQLib need, skipping those already there.
 #   install-deps.sh           everything the whole test run needs (cross compilers, Wine, clang tools, the
 #                             MSVC-ABI linker and import-library maker, Python, Mono and Free Pascal for the bindings)

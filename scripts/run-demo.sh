@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the library and nyqctl, then runs nyqctl's demo against the built-in reader emulator.
 set -euo pipefail
 cd "$(dirname "$0")/.."

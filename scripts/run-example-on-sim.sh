@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one of the examples (or any host that takes "PORT FIRMWARE" and prints "example passed") under
 # nyq-sim against the reader emulator on COM3, with binary firmware download mode, and checks that it
 # passed and that the reader received exactly the firmware file's records.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every test of the project on this machine, installing what is missing first:
 #   1. the Windows DLLs (32- and 64-bit) cross-built with MinGW, their export tables checked, and the
 #      Windows release zip made and checked;

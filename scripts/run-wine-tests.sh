@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the two Windows test programs of one cross build under Wine: nyq_wine_tests, which loads
 # NYQLib.dll like a host, and nyq_win32_platform_checks, which checks the Win32 backend beneath it; then
 # the build's nyqctl.exe and nyq-mkfirmware.exe against nyqctl's built-in reader emulator and simulated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "answer_frame.h"
 
 #include "protocol/frame.h"

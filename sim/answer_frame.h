@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Answers as the reader frames them, for everything in the simulation that plays the reader.
 #pragma once
 

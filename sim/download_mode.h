@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's firmware-download mode as the reader emulator delegates it: the emulator frames and
 // answers ordinary commands itself and hands the download start command, and every byte the host sends
 // while the download runs, to a DownloadMode.

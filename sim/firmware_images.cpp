@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmware_images.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Firmware files for tests, the benchmark and nyq-mkfirmware: Intel HEX files that carry the firmware
 // marker records at 0100h and 0110h, and binary images of records with the image mask applied.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's side of a firmware download, for the reader emulator to delegate its download mode to:
 // it answers the start command, cuts the host's bytes into records (a HEX record by its byte count, a
 // binary record by its masked length byte), acknowledges each, and keeps what it received so that tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ps2_controller.h"
 
 #include <algorithm>

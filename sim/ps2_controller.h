@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A simulated PC/AT (8042-compatible) keyboard controller with the PS/2 reader behind it, in place of
 // the hardware-access library. Bytes written to port 60h go to the reader; port 64h shows the input
 // buffer as full for a few reads after each byte (or for ever, on request); the reader's answer codes

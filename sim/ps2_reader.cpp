@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ps2_reader.h"
 
 #include <algorithm>

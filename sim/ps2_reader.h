@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A model of the card reader in the PS/2 keyboard line, behind the simulated keyboard controller. It
 // takes the bytes that the controller passes on, recognises the four command messages, and answers the
 // way a keyboard types: characters as the make and break codes of set 1 (with the controller's FEh and

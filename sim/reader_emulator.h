@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A model of the card reader on the far side of a simulated serial line. It takes the host's bytes as
 // a stream, cuts them into command frames, and answers every command of the reader's command table
 // with an answer of the right length and layout; it keeps a configuration word that the host can read

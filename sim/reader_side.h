@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The far end of a simulated serial line: whatever plays the reader there (a scripted test peer, the
 // reader emulator) sees the host's bytes and line changes through this interface.
 #pragma once

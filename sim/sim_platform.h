@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform whose COM ports are simulated lines: tests and tools open readers on it through the
 // same session code that runs on the system's own ports. Threads and mutexes are the system's; the
 // clock is virtual when the platform is given a VirtualClock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim_serial_device.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's end of a SimSerialLine, as the library sees a COM device.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A simulated serial line between the library (the host side, reached as a COM device through
 // SimPlatform) and a ReaderSide. It keeps the Win32 timeout semantics, the modem lines (the reader drives
 // CTS, DSR, RI and DCD and sees RTS and DTR), an optional line-speed model in which each byte takes 10

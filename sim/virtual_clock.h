@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A clock whose time moves only when someone waits on it: sleeps and timeouts cost no real time, so
 // tests of the fixed waits run at once and still see every millisecond of them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CComSession over a mocked device: ranges, the definition string, the timeout defaults and the
 // two-step read, where the exact calls to the device are the point.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration word over RS232, both ways through the reader emulator, with the misbehaving
 // reader and the error-code rules.
 #include <gtest/gtest.h>

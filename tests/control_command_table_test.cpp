@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NYQControl over the whole command table: the frame each code sends, the answer it expects, and what
 // reaches the host's output buffer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NYQControl's refusals and failures: which code each records, what goes out on the line, and the
 // rules that keep an earlier code in place.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exchanges started from inside a firmware download's progress callback. The callback runs on the
 // thread that holds the command lock for the download, so the lock alone would let such an exchange
 // in; it is refused instead, and nothing of it reaches a reader that is taking firmware records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A command exchange keeps the watcher from probing from its first write to its last read: between the
 // header of a variable answer and its rest, the watcher must not take the next answer byte as its
 // look-ahead byte. When that byte is 02h, as any data byte may be, the data event would come in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exports' own rules: null handles, the error code store and the version.
 #include <gtest/gtest.h>
 

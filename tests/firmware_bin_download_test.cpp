@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Downloads of binary firmware images through NYQControl code 17: records sent as stored, the progress
 // of a one-record image, restarts, and requests that name a binary image whatever the file is called.
 #include <gtest/gtest.h>

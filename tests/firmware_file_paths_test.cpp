@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Firmware paths that name no regular file, and files above the size limit: each is refused at once,
 // before a byte goes to the reader, without blocking on a FIFO that has no writer and without taking
 // memory for a file it will not read. And a file rewritten between the test and the transfer: what

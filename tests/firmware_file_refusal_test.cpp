@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Firmware files that the test pass refuses before anything reaches the reader: each rule of the Intel
 // HEX records and of the binary image, checked through NYQControl code 17 and against the reason the
 // file check gives.

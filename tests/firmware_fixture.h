@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader with a firmware receiver behind the emulator, a session open on it, and the means to write a
 // firmware file and download it through NYQControl code 17 while the progress reports are collected.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Downloads of Intel HEX firmware files through NYQControl code 17: what reaches the reader, the progress
 // reports, restarts, and the acknowledgements that keep a transfer going or end it.
 #include <gtest/gtest.h>

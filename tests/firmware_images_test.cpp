@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test firmware files themselves: records as a standard tool writes them, binary records that add
 // up under the mask, and marker records where the library looks for them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A progress callback runs on the host's thread in the middle of a download, with the session's locks
 // held: calls from there that would free the session or stop its watcher are refused, and the
 // download carries on.

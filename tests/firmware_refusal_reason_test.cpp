@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reason the file test gives for each refusal, as `nyqctl firmware --check` prints it: the fault,
 // and in its words the record, line or offset that failed and what would have passed instead.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a firmware download does to the session around it: the watcher's `listening` flag cleared while
 // it runs and put back after it, and the port's timeouts put back on every exit, also when they could
 // not be read at the start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start command of a firmware download and the ways its answer can fail, for both file formats:
 // the code each failure records, the reports made up to it, and the session left as before.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Intel HEX files written by a standard tool (GNU objcopy, see tests/data/firmware/make_tool_fixtures.sh):
 // the parser is held against files this project did not write. Both come from the same 512 bytes, one
 // with the default firmware marker placed at 0100h and 0110h before the conversion.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames and their LRC: the exported LRC functions, and the frame codec's builders, verdicts and status
 // values, which take bytes and need no session.
 #include <gtest/gtest.h>

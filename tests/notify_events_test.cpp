@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the card-event watcher reports and when: the readiness event after registration and on every
 // change, the data event for a frame the reader starts, and how the look-ahead byte, the host's reads
 // and writes and the port's settings steer its probing.

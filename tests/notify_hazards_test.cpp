@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watcher among the host's threads: calls from inside its callbacks that would end it, a stop that
 // meets a running callback, a command exchange started from the data event while another thread holds
 // the command lock, and many threads on one session while the watcher runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watcher's probe and the host's calls on a simulated line that runs in real time (the session's own
 // fixed waits stay on the virtual clock): a host call that wants the port ends a probe waiting for the
 // reader's byte, and no byte is lost when a host read and a probe race for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registering a card-event callback and ending it: what is refused, what a new registration starts
 // afresh, and what an end leaves behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How threads share the virtual clock that the watcher's tests run on: the creating thread's sleeps
 // move time, other threads' sleeps wait for it, and time moves on by itself when nobody drives it.
 #include <gtest/gtest.h>

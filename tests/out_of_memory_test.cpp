@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exchanges whose frame or answer buffer cannot be had: each fails with NYQ_ERR_NO_MEMORY, sends
 // nothing when the frame is missing, and leaves the host's buffers alone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The portable parts of the platform layer: the system's mutexes and threads, the read-timeout
 // arithmetic that the emulating backends share, and the line settings every backend takes alike.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture of the reader's answers: the translation of break codes into characters, the keyboard
 // callback's filing into the two process-wide rings, their overflow rule, and the rings with the
 // callback running on a thread of its own while a reader takes codes out.

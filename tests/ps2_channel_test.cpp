@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CNYQPS2 on the simulated keyboard controller: opening and closing with the calls the hardware
 // access expects, one channel at a time in the process, the pause limits of the two readers, and the
 // bound on a controller whose input buffer never empties.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NYQControlPS2's four commands through the simulated keyboard controller and the reader behind it:
 // what goes to the controller, what the reader's answers give, and each way a command is refused.
 #include <gtest/gtest.h>

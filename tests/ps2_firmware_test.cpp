@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NYQControlPS2 command 3: a binary image file sent record by record to the reader behind the
 // simulated keyboard controller, with its progress reports, its refusals and the limits that keep a
 // broken image or a reader that refuses for ever from holding the host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader emulator's own behaviours that the other tests and nyqctl rely on: how it cuts frames
 // from the host's bytes, its lines, its download mode and its misbehaviour settings.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moving bytes through a session, readiness and its override, timeouts and port reconfiguration,
 // with the error codes each of them records or leaves alone.
 #include <gtest/gtest.h>

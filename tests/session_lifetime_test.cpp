@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A session lives until the last thread that entered it has left: a close that meets a readiness callback
 // still running, an exchange still using the port, or a thread that a stop left in its callback frees
 // nothing under them. Calls that come after the close has begun fail at once, as on a closed port.

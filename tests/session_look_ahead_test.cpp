@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte that the watcher has read ahead: it outlives the watcher's end, comes before anything still
 // waiting in the port, and a read that gets it has moved a byte even when the port stays silent.
 #include <gtest/gtest.h>

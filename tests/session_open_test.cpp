@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening and closing a reader session: port names, settings, the open's steps and what a failure
 // leaves behind, and the fixed waits.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows test program of each cross build, run under Wine as tests of this (Linux) build:
 #
 #   cmake -S . -B build -DNYQ_WINDOWS_BUILD_DIRS="/path/to/build-win32;/path/to/build-win64"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit statuses of the NYQLib tools. Every tool uses the same table, so that a script or a test rig
 // reads a status the same way whichever tool it ran.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nyq-mkfirmware: writes firmware files for trying out downloads: an Intel HEX file that carries the
 // firmware marker records at 0100h and 0110h, or a binary image whose records are masked with the
 // image mask, both as the library was built with them.

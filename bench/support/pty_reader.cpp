@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/pty_reader.h"
 
 #include <poll.h>

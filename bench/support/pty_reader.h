@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A card reader on a pseudo-terminal for the benchmarks that run the library's own POSIX backend: a
 // thread on the master side answers every 5-byte command frame at once with the status answer 90h 00h,
 // and COM3 of the platform below opens the slave. A pty has no modem lines, so the platform's device

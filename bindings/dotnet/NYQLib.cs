@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NYQLib for .NET: P/Invoke declarations of the library's 21 functions, its constants, the
 // FirmwareRequest record and the two callback delegates.
 //

@@ -1,4 +1,5 @@
 Attribute VB_Name = "NYQLib"
+' SPDX-License-Identifier: MIT
 ' NYQLib for Visual Basic 6 (and VBA in 32-bit Office): declarations of the 32-bit NYQLib.dll.
 '
 ' The DLL's exports are __stdcall under plain names, which is what Declare calls. Put NYQLib.dll

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * A first host program for NYQLib: opens a reader, tests its readiness, sends a command, reads and
  * writes the configuration word, listens for card events, downloads firmware with a progress report

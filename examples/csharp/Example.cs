@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A first .NET host for NYQLib, the same steps as examples/c: open, readiness, a command, the
 // configuration word, card events, a firmware download with progress, and the error codes.
 //

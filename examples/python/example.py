@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """A first Python host for NYQLib, the same steps as examples/c: open, readiness, a command, the
 configuration word, card events, a firmware download with progress, and the error codes.
 

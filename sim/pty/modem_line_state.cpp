@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pty/modem_line_state.h"
 
 #include <sys/ioctl.h>

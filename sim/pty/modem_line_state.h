@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modem lines of a serial port that exists only in a test or in nyq-sim: the outputs (RTS, DTR) as
 // the supervised code last set them and the inputs (CTS, DSR, DCD, RI) as the far end wants them seen.
 // Shared between the thread that answers the supervised ioctls and whatever plays the far end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A seccomp filter that takes the modem-line ioctls (TIOCMGET, TIOCMSET, TIOCMBIS, TIOCMBIC) of the
 // thread that installs it, and of every thread and process it starts afterwards, out of the kernel
 // and hands them to whoever holds the filter's listener (a PortSupervisor). On request it hands over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pty/port_supervisor.h"
 
 #include <fcntl.h>

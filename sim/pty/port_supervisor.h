@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Answers the calls that a filter from InstallPortFilter hands over:
 // - modem-line ioctls on a tty are answered from a ModemLineState: TIOCMGET reports its lines,
 //   TIOCMSET, TIOCMBIS and TIOCMBIC change its outputs. By default every tty gets these lines; limited

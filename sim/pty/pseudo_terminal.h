@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal that stands in for a serial port: the library opens the slave by its path, as it
 // would open /dev/ttyS0, and whatever plays the card reader (a test, nyq-sim's reader emulator, the far
 // ends of the Windows tests' COM ports) works the master.

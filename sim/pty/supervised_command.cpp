@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pty/supervised_command.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a command under the port filter (pty/port_filter.h) and answers its calls with a PortSupervisor
 // until it ends: the common part of nyq-sim run and the tests' nyq_modem_lines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The download of a binary firmware image: read whole into memory, tested, and sent record by record
 // exactly as stored.
 #pragma once

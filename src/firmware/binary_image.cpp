@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmware/binary_image.h"
 
 namespace nyq::firmware {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binary firmware image: records back to back, each opened by a length byte that, combined with the
 // image mask, gives the record's whole length; the bytes of a record, each combined with the mask, add up
 // to 0 modulo 256.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmware/binary_image_file.h"
 
 #include "firmware/firmware_build_settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A binary firmware image read whole into one buffer of the file's size. Both passes of a download work
 // on that copy, so what is sent is what was tested whatever happens to the file meanwhile.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmware/download_progress.h"
 
 namespace nyq::firmware {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress of a firmware download as the host's callback sees it: fixed reports while the download
 // starts, then a single-precision value that rises from 15 by 83 / N per acknowledged record and is
 // reported truncated to whole percent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The values that tie the library to the reader's firmware files, chosen when the library is built
 // (cmake/Firmware.cmake): the marker that an Intel HEX firmware file carries at 0100h and 0110h, the
 // mask of binary images, and the largest file a download reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmware/firmware_download.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two firmware downloads share once their file has passed its test: the start command and its
 // acceptance, the transfer of the records with their acknowledgements and restarts, the progress
 // reports, and the exits that put the port's timeouts and the watcher's probing back and release the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmware/firmware_file_check.h"
 
 #include "NYQLib.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test pass of both firmware downloads, with the precise reason a file is refused: the file
 // itself (missing, not a regular file, too large), or the record that failed and how. The exports
 // record only NYQ_ERR_GENERAL for all of these; the reason is for the tools and the tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmware/firmware_refusal_text.h"
 
 #include <cstdint>

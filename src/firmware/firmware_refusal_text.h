@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reason a firmware file is refused, in words, with the record, line or offset that failed: what
 // `nyqctl firmware --check` prints, and `nyqctl firmware` when the library refuses a file.
 #pragma once

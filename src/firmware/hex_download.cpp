@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmware/hex_download.h"
 
 #include <cstdint>

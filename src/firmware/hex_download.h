@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The download of an Intel HEX firmware file: read once into memory, tested whole, and then sent record
 // by record from that same copy as the text it holds.
 #pragma once

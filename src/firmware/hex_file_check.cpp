@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmware/hex_file_check.h"
 
 namespace nyq::firmware {

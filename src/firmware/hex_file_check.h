@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test pass over an Intel HEX firmware file: every record well formed, the end-of-file record the
 // only empty one, and exactly two records carrying the parts of the firmware marker.
 #pragma once

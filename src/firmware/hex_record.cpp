@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmware/hex_record.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One record of an Intel HEX firmware file, as the download tests it before anything is sent: its
 // syntax, length and checksum, and whether it carries a part of the firmware marker.
 #pragma once

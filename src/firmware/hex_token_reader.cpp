@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmware/hex_token_reader.h"
 
 #include "firmware/firmware_build_settings.h"

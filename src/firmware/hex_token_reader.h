@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads an Intel HEX file as the download sees it: a sequence of records separated by white space
 // (blanks, tabs, line ends of any kind). The file is read once, whole, into memory, and both passes of
 // a download take their records from that copy: what is sent is exactly what was tested, byte for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a firmware transfer takes its records from: the lines of an Intel HEX file or the records of a
 // binary image in memory. The transfer sends each record exactly as the source hands it out.
 #pragma once

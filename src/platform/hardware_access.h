@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Access to the PC's keyboard controller: its two I/O ports and the stream of scan codes that it
 // delivers, as the hardware-access library TVicHW32 offers them. This is a table of its own beside the
 // serial platform, with exactly the calls that the PS/2 channel makes; each backend provides one (on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform mutex held for the rest of a scope, taken with a time limit.
 #pragma once
 

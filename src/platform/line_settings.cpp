@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/line_settings.h"
 
 namespace nyq::platform {

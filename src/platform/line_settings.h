@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line settings of a serial device as the library hands them to a backend: the rate, the
 // character format and the flow control. Each backend puts them into force in its own way (the Win32
 // one through a mode-command definition, the POSIX one through termios) and refuses the same ones.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/mode_definition.h"
 
 #include <cstdio>

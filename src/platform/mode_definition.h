@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line settings written in the old mode-command syntax ("baud,parity,data,stop" followed by ",p" for
 // hardware handshake or ",x" for XON/XOFF), the text from which Win32 builds a device-control block.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating-system layer: one small table of operations that each backend (Win32, POSIX, and the
 // simulated devices of the test harness) provides. Nothing above this layer includes a system header.
 #pragma once

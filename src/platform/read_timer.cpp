@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/read_timer.h"
 
 #include <algorithm>

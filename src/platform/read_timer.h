@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How one read spends the Win32 communications timeouts, shared by every backend that has to emulate
 // them (the POSIX backend over poll, the simulated devices over their own clock).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a file whole, as the firmware downloads read theirs: only a regular file is read, nothing on
 // the way blocks (a FIFO without a writer, a device), and a file above a size limit is refused from its
 // size before any memory is taken for it. Each system's backend implements ReadRegularFile.

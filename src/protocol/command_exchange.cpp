@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocol/command_exchange.h"
 
 #include "protocol/command_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One exchange with the reader runs under the session's command lock, so that exchanges on a session
 // never interleave, and ends through one failure exit.
 #pragma once

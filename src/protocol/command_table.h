@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's numbered commands as NYQControl builds them: for each code, the command byte, the kind
 // of request data and its rule, and the answer that comes back. The reader emulator answers from the
 // same table, so that the library and its simulated reader cannot disagree on a length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocol/config_word.h"
 
 #include <algorithm>

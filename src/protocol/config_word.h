@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's 128-byte configuration word over RS232, read and written in one exchange each.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration-word exports: each checks its handle and runs one exchange on the session.
 #include "NYQLib.h"
 #include "protocol/config_word.h"

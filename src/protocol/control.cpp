@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocol/control.h"
 
 #include <algorithm>

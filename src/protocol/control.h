@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NYQControl behind a seam: the numbered commands of the reader on an open session.
 #pragma once
 

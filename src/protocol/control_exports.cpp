@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NYQControl: checks its handle and runs the command on the session.
 #include "NYQLib.h"
 #include "protocol/control.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame codec: command frames and answers over RS232 as bytes, written once for the library, the
 // reader emulator and the fuzz targets. It depends on nothing but the standard library: bytes go in,
 // bytes or a verdict come out. Sending frames and reading answers through a session is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported LRC functions, over the frame codec's.
 #include "NYQLib.h"
 #include "protocol/frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ps2/capture_rings.h"
 
 namespace nyq::ps2 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two process-wide rings into which the keyboard hook files what the reader sends: every scan code
 // (but FEh and FFh) in scanCodeRing, and one character for every break code in digitRing.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ps2/keyboard_callback.h"
 
 #include "ps2/capture_rings.h"

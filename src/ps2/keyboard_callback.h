@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The function that the hardware-access library's keyboard hook calls for every scan code.
 #pragma once
 

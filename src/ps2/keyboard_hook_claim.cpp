@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ps2/keyboard_hook_claim.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ps2/nyq_ps2.h"
 
 #include <utility>

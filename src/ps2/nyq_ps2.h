@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CNYQPS2, the PS/2 channel: a reader in the keyboard line, reached through the keyboard controller.
 // It writes bytes to the controller's data port and takes the reader's answers out of the capture
 // rings, which its keyboard hook fills.

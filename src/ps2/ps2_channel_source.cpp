@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ps2/ps2_channel_source.h"
 
 #include <atomic>

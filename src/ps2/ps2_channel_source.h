@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What NYQOpenPS2 opens its channels on: the system's hardware access and clock, unless a simulated
 // keyboard controller has been put in place (tests, nyqctl --sim). An internal seam, never exported.
 #pragma once

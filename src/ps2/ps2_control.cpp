@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NYQControlPS2's commands 0 to 2, and the pattern that all four follow: the command message, then the
 // reader's answer out of the capture rings.
 #include "ps2/ps2_control.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four commands of NYQControlPS2 on an open channel.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress of a firmware download over the keyboard line, as the host's callback sees it.
 #pragma once
 

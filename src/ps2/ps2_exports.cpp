@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three exported PS/2 functions. They keep no error code and take no lock: their results are
 // their only report.
 #include "NYQLib.h"

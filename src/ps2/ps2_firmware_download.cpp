@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NYQControlPS2 command 3: a binary image file, read whole, sent record by record as stored, each
 // acknowledged by the reader with "1" (taken) or "0" (send it again).
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's protocol on the keyboard line: the 5-byte command messages, the characters of its
 // answers and handshakes, and the sizes of what the commands carry.
 #pragma once

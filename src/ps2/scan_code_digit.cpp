@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ps2/scan_code_digit.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The characters that the reader types on the keyboard line: the break codes of scan code set 1 for the
 // keys 0 to 9 and A to F.
 #pragma once

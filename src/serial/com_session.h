@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CComSession: the library's only contact with a COM port. It holds no lock and records no error
 // code: every failure is a false or zero result, which the reader session turns into its codes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line settings of one COM port, with the ranges and codes that hosts pass through NYQOpen and
 // NYQConfigCOM. The parity numbering is this library's own: 1 is even and 2 is odd.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/download_port.h"
 
 #include "platform/held_lock.h"

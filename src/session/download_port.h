@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a firmware download needs of the session that runs it, and no more: the port, held under the
 // session's port lock for the whole transfer; the port's timeouts, saved at the start and put back at
 // the end; the watcher's probing, paused for the transfer and restored as it was; the session's error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CNYQ::DownloadHexFirmware and CNYQ::DownloadBinFirmware: the session hands a firmware download its
 // port (session/download_port.h) for the length of the call; the files and the transfer are the
 // firmware downloads' own (src/firmware/).

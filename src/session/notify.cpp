@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card-event watcher: a thread per registered session that looks for a frame the reader starts on
 // its own and follows the reader's readiness, and calls the host back on both.
 //

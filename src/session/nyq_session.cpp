@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/nyq_session.h"
 
 #include "platform/held_lock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CNYQ: one card reader on one COM port. The reader handle that the host holds is the address of a
 // CNYQ object. Every RS232 export, the command set, the configuration word and the firmware downloads
 // work through the operations of this class.

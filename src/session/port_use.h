@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port lock held for the rest of a scope by a call that entered the session. It is never taken on a
 // closing session, so that an exchange that keeps coming back for the port cannot hold a close off; and
 // it is not taken again by the data-event callback, whose watcher holds it already.

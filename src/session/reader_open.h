@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole of NYQOpen behind a seam: tests and tools open readers on a platform of their choosing
 // (the simulated devices) through the same code that the export runs on the system's own.
 #pragma once

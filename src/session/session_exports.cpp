@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported RS232 session functions: each checks its handle and forwards to one operation.
 #include "NYQLib.h"
 #include "session/reader_open.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference that an export call holds on the session behind a reader handle for as long as it runs,
 // so that a close on another thread never frees the session under it. A handle used after its
 // NYQClose has returned is still the host's fault: the library keeps no table of handles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The entry point of the MSVC-ABI host: it is linked without the MSVC C runtime's start-up code, so it
  * fetches the arguments from msvcrt.dll, runs the example's main and exits through msvcrt.dll (which

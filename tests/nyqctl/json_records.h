@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The results of a tool run with --json: one JSON object per line of its standard output.
 #pragma once
 

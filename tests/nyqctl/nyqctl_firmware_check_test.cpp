@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nyqctl firmware --check as a script reads it: each kind of file gives its exit status, its validity
 // and the reason in words, without a reader; and a download that the library refuses carries the same
 // reason beside the library's error code.

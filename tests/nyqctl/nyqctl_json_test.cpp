@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --json on every command: each line of standard output is one JSON object that names the command and
 // says whether it succeeded, with the command's data, and the exit status matches it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A failed open says why, found on the real node the library would have opened: a missing path, a
 // node the user may not open, a port that another process holds, a device that is no serial line, and a
 // pty, which has no modem lines.

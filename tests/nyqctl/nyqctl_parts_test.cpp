@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of nyqctl that a script leans on: how a step's line splits into words, how a JSON result is
 // written, and how --trace names the frames it sees.
 #include <gtest/gtest.h>

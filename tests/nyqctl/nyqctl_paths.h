@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the tools under test and the files the tests make are.
 #pragma once
 

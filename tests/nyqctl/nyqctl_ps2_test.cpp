@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nyqctl ps2 as a script reads it: the results carry what crossed the keyboard line, the steps of a run
 // share one channel (a word written in one step is read back in the next), and a refused download says
 // why.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run and script: several steps on one open session pay the open's and the close's 1.5 s settling
 // waits once, and the first failing step ends the run unless --keep-going is given.
 #include <gtest/gtest.h>

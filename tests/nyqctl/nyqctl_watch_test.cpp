@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // watch against the emulator: it reports a card's frame decoded and a change of readiness, and Ctrl-C
 // (SIGINT) ends it cleanly, with a last result and a zero exit status.
 #include <gtest/gtest.h>

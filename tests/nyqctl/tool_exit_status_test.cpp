@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every tool answers with the same exit statuses: 0 done, 2 a usage error, 4 a file it cannot write; and
 // --help and --version are no errors.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tool of this project run as a child process, as a script or a test rig runs it: its standard
 // output is read line by line while it runs, it can be sent a signal, and its exit status is waited
 // for. Optionally it runs as another user (the tests run as root; some must not).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration-word files that `config set` and `ps2 config set` read: a FIFO without a writer, a
 // device and a huge sparse file are refused at once from what they are, never waited on or read whole.
 #include <gtest/gtest.h>

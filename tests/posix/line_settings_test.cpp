@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line settings put into force on a pseudo-terminal and read back from it, and their translation into
 // termios for what a pty does not keep (it carries every byte as 8 bits without parity whatever is
 // asked).

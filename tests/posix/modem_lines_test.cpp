@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modem lines of the POSIX serial device, on a pseudo-terminal whose missing lines a seccomp
 // supervisor stands in for: RTS and DTR as the device drives them, CTS, DSR, DCD and RI as the test
 // sets them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nyq_modem_lines end to end: it runs this test program again as its command, whose child test
 // drives the lines of a pty through the POSIX device and sees the lines the tool was told to give.
 #include <gtest/gtest.h>

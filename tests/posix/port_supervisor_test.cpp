@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port supervisor as nyq-sim sets it up: an open of the COM port's device node receives the pty
 // (with the caller's access mode and descriptor flags), every other open runs as it would, and only the
 // pty's own modem lines are emulated.

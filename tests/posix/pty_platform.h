@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's own backend with the test's pty behind COM3, for the tests that run whole sessions on a
 // pseudo-terminal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole reader session on a pseudo-terminal through the POSIX backend: NYQOpen raises RTS, the
 // status follows CTS, bytes cross the line both ways, NYQConfigCOM changes the line, and a hang-up
 // ends the calls. These wait the session's real 1500 ms at open and at close.

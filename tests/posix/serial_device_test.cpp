@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX serial device over a real pseudo-terminal: opening, the data path both ways, the Win32
 // read and write timeouts, purging and a hang-up of the line.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "posix/supervised_thread.h"
 
 #include <atomic>

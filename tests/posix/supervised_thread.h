@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-process form of the modem-line supervision: code under test runs on a thread of its own
 // that installed the modem-line filter (and so do the threads it starts), while the calling thread
 // answers its modem-line ioctls from a ModemLineState. The rest of the test process is not filtered.

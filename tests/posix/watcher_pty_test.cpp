@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card-event watcher on a pseudo-terminal through the POSIX backend: its events, the look-ahead
 // byte and a byte other than 02h keep their rules, the host's calls end a probe that waits for the
 // reader's byte (its poll also watches a wake-up pipe), and no byte is lost when a host read and a probe

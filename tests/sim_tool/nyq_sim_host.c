@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * A small host program in C, as a till's or a kiosk's would be, that the nyq-sim tests run under
  * `nyq-sim run`: it links the shared library, opens the port it is given and runs one scenario against

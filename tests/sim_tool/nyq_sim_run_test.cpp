@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nyq-sim end to end: `nyq-sim run` drives a separate host process (nyq_sim_host.c, linked against the
 // shared library) through its scenarios on COM4, with the reader options each scenario needs; `serve`
 // gives the same reader behind a link, which a host reaches only with a supervisor for the modem lines.

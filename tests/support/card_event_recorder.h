@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host's card-event callback for tests: it records every call (reader, event, value) and may react
 // inside the callback on the watcher thread, the way a host's code would run there. Waits for events
 // are in real time with generous limits; on a virtual clock the watcher moves time on its own while a

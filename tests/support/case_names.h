@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Name generators for the cases of a table of parameters, so that each case runs under a name that
 // says what it is.
 #pragma once

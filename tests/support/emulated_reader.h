@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A session on a simulated line with the reader emulator on its far side, open and ready: the fixture
 // of the command, configuration-word and emulator tests.
 #pragma once

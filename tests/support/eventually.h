@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waits in real time, with a generous limit, for something that another thread brings about at a moment
 // the test cannot know: a thread left to end on its own, the last reference of a session let go.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes large allocations fail, so that tests can reach the paths that handle a lack of memory. The
 // test binary replaces the global operator new for this; under a sanitizer, which brings its own
 // allocator, the failure cannot be arranged and Available() is false.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program to its end as a child process, for the tests of the command-line tools, and gives its
 // exit status. The child's environment is the test's own with a few changes, made before the fork: a
 // test runs threads, and the child of a threaded process may call little but exec.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A PS/2 channel open on the simulated keyboard controller, on a virtual clock: the reader behind the
 // controller answers the commands, and the channel's 20 ms pauses cost no real time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader side that a test scripts with a function: it sees each write of the host and may answer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader session on a simulated line behind COM3, on a virtual clock, as most tests want it: the
 // session's fixed waits cost no real time and the line is there to script and to inspect.
 #pragma once

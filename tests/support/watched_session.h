@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A session on the simulated line with the reader ready (CTS on) and a recording callback at hand, for
 // the tests of the card-event watcher.
 #pragma once

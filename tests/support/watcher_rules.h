@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rules of the card-event watcher that hold on any line, written once for the simulated line and the
 // pty: a host call that wants the port ends a probe that waits for the reader's byte, and no byte is
 // lost when a host read and a probe race for it. Real time throughout: the probe's waits must be real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nyq_modem_lines: runs a command with modem lines on ports that have none.
 //
 //   nyq_modem_lines [--cts on|off] [--dsr on|off] [--dcd on|off] [--ring on|off] [--trace FILE]

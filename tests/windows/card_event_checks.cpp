@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card-event watcher on Win32 threads: the host's __cdecl callback called on the watcher thread
 // with the reader handle and the host's value, the readiness event after registration, and the data
 // event when the reader starts a frame on its own (the peer sends 02h 500 ms after the text "ring"),

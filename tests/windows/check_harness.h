@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A minimal check harness for the Windows test program, which has no test framework under MinGW:
 // one line per check, then "N passed, N failed".
 #pragma once

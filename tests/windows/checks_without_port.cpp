@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export_checks.h"
 #include "stack_probe.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a DLL at run time, declared from the documented Win32 interface like the library's own
 // platform calls, so that the test program too includes no system header.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The groups of checks that the Windows test program runs against the loaded DLL.
 #pragma once
 

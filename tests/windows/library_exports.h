@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's exports as the host sees them: looked up in the loaded DLL by their plain names and
 // called through pointers of the types that the public header declares, calling convention included.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows test program: loads NYQLib.dll the way a host does, finds its exports by their plain
 // names and checks them. Run under Wine by run-wine-tests.sh; the command line is in test_options.h.
 #include "check_harness.h"

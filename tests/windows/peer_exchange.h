@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Round trips through the far end of the test port, which answers every byte with that byte
 // exclusive-or 20h (tests/windows/pty_peer.cpp).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PS/2 line of NYQLib.dll under Wine, loaded like a host loads it: NYQOpenPS2 loads TVicHW32.dll
 // at run time from where the system keeps libraries (the program's folder, System32), never from the
 // current directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the far end of the raw-transfer port (pty_peer.cpp) does with the bytes it receives, shared
 // by that program and the Windows checks that rely on it.
 #pragma once

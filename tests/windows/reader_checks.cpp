@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's reader commands through the DLL against the reader emulator on a COM port (served by
 // `nyq-sim run`, tools/nyq-sim): fixed and variable answers of NYQControl, the configuration word,
 // and a binary firmware download whose progress reaches the host's __cdecl callback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stack_probe.h"
 
 #if defined(__i386__)

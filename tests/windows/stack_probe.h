@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether an export really uses the calling convention that its name promises. On 32-bit Windows a
 // __stdcall function removes its own arguments from the stack; a __cdecl one leaves them to the
 // caller, which a caller of the wrong convention does not notice until its stack has drifted.

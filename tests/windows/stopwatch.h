@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Elapsed time on the system's tick counter, for the lower bounds of the library's fixed waits.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command lines of the Windows test programs:
 //
 //   nyq_wine_tests DLL [--port NAME --cts on|off] [--reader-port NAME --firmware PATH]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in TVicHW32.dll for the Windows test runs: the nine calls that NYQLib makes, exported under
 // their plain names with the standard calling convention, driving the simulated keyboard controller
 // with the PS/2 reader behind it in real time. A test fixture of the project's own; it knows only what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 backend itself, under the session: kernel mutexes (owned, re-entrant, timed, abandoned),
 // threads and their ids, the tick clock, the reading of firmware files, and the COM device's
 // operations on a real port.

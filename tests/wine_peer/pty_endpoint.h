@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The far end of a COM port that the Windows tests open under Wine: the master side of a
 // pseudo-terminal whose slave side a symbolic link names, and Wine maps a COM device to that link.
 // Used by the Linux programs that play the device on the other side of the line.

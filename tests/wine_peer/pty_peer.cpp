@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The far end of the COM port that the Windows tests use for raw transfers: it answers every byte it
 // receives with that byte exclusive-or 20h. The answer differs from what was sent, so a test that
 // reads it back knows that it crossed the line both ways and was not echoed by the terminal.

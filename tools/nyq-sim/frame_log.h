@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nyq-sim's --log: one JSON object per line for every frame the reader receives, so that a host's
 // test can check afterwards what its program sent. A command frame:
 //   {"t_ms":1503,"frame":"command","command":"05","data":"","lrc_valid":true}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nyq-sim: a virtual NYQ card reader for a host program's own tests.
 //
 //   nyq-sim run [--com N] [reader options] -- COMMAND [ARGS...]

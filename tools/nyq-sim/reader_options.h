@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader options of nyq-sim: how the emulated reader behaves, as the command line gives it, and
 // the setup they are read into. The same options serve `run` and `serve`.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader emulator served on a pseudo-terminal: nyq-sim carries the bytes between the pty's master
 // and a simulated line whose far end is the emulator (in real time), carries the modem lines between
 // the supervisor's ModemLineState and the line, and runs the reader's schedule (unsolicited frames,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The symbolic links nyq-sim points at its pty (serve's PATH, a Wine prefix's comN): what a name holds
 // before nyq-sim touches it, and the link made in one step. Only a symbolic link is ever replaced, so
 // that a file or a device node the user named by mistake is left as it was.

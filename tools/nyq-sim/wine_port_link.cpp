@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wine_port_link.h"
 
 #include <sys/stat.h>

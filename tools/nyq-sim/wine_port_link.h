@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Wine prefix's COM port pointed at nyq-sim's pty for the length of a run: Wine opens COMn through
 // the symbolic link <prefix>/dosdevices/comn, which is made to name the pty and afterwards put back as
 // it was (the earlier link, or none).

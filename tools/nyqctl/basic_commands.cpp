@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands that need no knowledge of frames: the version, the error codes, readiness, and raw
 // bytes in and out.
 #include <cstdio>

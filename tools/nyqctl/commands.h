@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands of nyqctl. Each command file registers its subcommands on the application; they share
 // the options that choose and open the reader, and the way results are printed, through a ToolContext.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // config get FILE | config set FILE: the reader's 128-byte configuration word to and from a binary file.
 #include <memory>
 #include <string>

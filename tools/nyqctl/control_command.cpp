@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // control CODE [HEX-INPUT]: one numbered command through NYQControl, its answer's data printed in
 // hexadecimal.
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // demo: a short tour of the library against whatever reader the options name, best run with --sim:
 // readiness, commands, the configuration word and, on the emulator, a card event.
 #include <array>

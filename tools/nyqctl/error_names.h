@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names and meanings of the session's error codes, as nyqctl prints them.
 #pragma once
 

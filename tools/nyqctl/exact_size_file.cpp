@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exact_size_file.h"
 
 #include "platform/regular_file.h"

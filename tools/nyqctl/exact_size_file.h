@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small binary file of one exact size (the configuration word), read by the tools as the library reads
 // its firmware files: a regular file only, opened without waiting, and one above the size refused from
 // its size, so that a FIFO, a device or a huge file costs nothing and never hangs the tool.

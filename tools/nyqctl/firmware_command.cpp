@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // firmware FILE [--bin] [--check]: a firmware download through NYQControl code 17, with a progress bar fed
 // by the library's progress reports. With --sim a firmware receiver takes the download behind the
 // emulator. --check runs only the library's test of the file, without a reader, and says why a file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmware_verdict.h"
 
 #include "NYQLib.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the library's own test of a firmware file says of it, without a reader: what `firmware --check`
 // prints, and what `firmware` and `ps2 firmware` add when the library refuses a download, since the
 // exports themselves say no more than NYQ_ERR_GENERAL (or, over PS/2, nothing).

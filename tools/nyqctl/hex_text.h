@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes as the user types and reads them: hexadecimal pairs, with spaces, colons or nothing between.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One JSON object, built field by field in the order the fields are set: what `nyqctl --json` prints
 // for each result, one object per line.
 #pragma once

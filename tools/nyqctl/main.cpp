@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nyqctl: drives a card reader through NYQLib from the command line, on a COM port or, with --sim,
 // on the built-in reader emulator.
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why a port could not be opened. The library only answers an open with a handle or null; after it has
 // refused, the tool looks at the device the library would have opened (on Linux COMn is
 // /dev/ttyS{n-1}, a path names itself; on Windows \\.\COMn) and says what stands in the way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX reasons: the device node is looked at, opened and locked the way the library opens it.
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows reasons: the port is opened the way the library opens it, and the system's error says why
 // that fails.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial ports that this machine has, for `nyqctl ports`: what a user can pass to --port and what
 // stands behind each.
 #pragma once

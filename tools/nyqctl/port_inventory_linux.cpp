@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linux: the /dev/ttyS* nodes (COM1 to COM10 are ttyS0 to ttyS9) with their driver from /sys/class/tty,
 // and the USB-serial devices with the stable names that udev gives them under /dev/serial/by-id.
 #include <dirent.h>

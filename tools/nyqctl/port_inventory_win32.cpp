@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows: COM1 to COM10 as the system's MS-DOS device names know them; a port that has no such name but
 // opens all the same (or is held by another program) is listed too.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ports: the serial ports of this machine and what stands behind each.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What nyqctl needs to know of the process it runs in, from the system it was built for.
 #pragma once
 

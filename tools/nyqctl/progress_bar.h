@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress bar of a firmware download, fed by the library's progress reports: the same for the
 // RS232 and the PS/2 download.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ps2 info | ps2 config get FILE | ps2 config set FILE | ps2 firmware FILE: the reader in the PS/2
 // keyboard line, through NYQOpenPS2 and NYQControlPS2. With --sim a simulated keyboard controller with
 // a PS/2 reader behind it stands in for TVicHW32, in real time. The PS/2 functions keep no error code,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ps2_connection.h"
 
 #include "platform/hardware_access.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where nyqctl's PS/2 channel lives: NYQOpenPS2 on the system's hardware access, as any host opens it,
 // or with --sim on a simulated keyboard controller with a PS/2 reader behind it; --trace puts a tracing
 // hardware access above either. What the channel runs on is put in place through the library's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reader_connection.h"
 
 #include "session/reader_open.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where nyqctl's reader lives and how it is opened. A port on its own is opened with NYQOpen, as any
 // host opens it. The reader emulator of --sim and the byte trace of --trace sit below the session, as
 // platforms of their own under the library's internal open: this is the one place where nyqctl reaches

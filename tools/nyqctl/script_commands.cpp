@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run STEP... and script FILE|-: several commands on one open session, so that a service script pays
 // the settling waits of an open and a close once. Each step is a command line of its own ("control 0",
 // "config get word.bin"); the first step that fails ends the run unless --keep-going is given.

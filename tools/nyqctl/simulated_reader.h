@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader that `nyqctl --sim` talks to: the reader emulator on a simulated line, running in real
 // time so that the session's waits and the watcher behave as on hardware.
 #pragma once

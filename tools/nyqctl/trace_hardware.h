@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --trace on the PS/2 line: a hardware access that hands every call to the one below it (the system's
 // TVicHW32, or the simulated keyboard controller) and writes what the channel does with the keyboard
 // controller to the trace: the opening and hooking of the hardware access, every byte written to a

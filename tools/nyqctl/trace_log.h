@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where --trace writes: one stream (standard error), one line per event, each stamped with the time
 // since the trace began, from whichever thread the event happened on. The serial port's trace and the
 // PS/2 line's share one, so that the lines of a run keep one time scale.

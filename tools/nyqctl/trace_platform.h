@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --trace: a platform that hands everything to the one below it and writes what crosses each serial
 // device to a stream (standard error): every byte written and read with a timestamp, the frames among
 // them decoded, and the changes of RTS and CTS. It sits in the tool, below the session: the library

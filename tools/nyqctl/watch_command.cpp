@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // watch: registers for card events and prints each with a timestamp until Ctrl-C (or --seconds, or
 // --cards) ends it; then it unregisters and the reader is closed as after any command. A data event's
 // frame is read and decoded on the spot. With --sim the emulated reader presents a card now and then and

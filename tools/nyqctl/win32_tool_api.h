@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 functions that nyqctl calls beyond those of the library's own Windows backend (whose
 // declarations it shares), declared from their documented binary interface.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's 128-byte configuration word in a binary file, as `config` and `ps2 config` read and
 // write it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the P/Invoke declarations against the library without a reader: every RS232 function is
 // found and called with its marshalling (version, LRC, a refused port, a null handle), and the PS/2
 // functions, where the library has them, refuse to open without the hardware library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 { Checks the Pascal declarations against the library without a reader: the RS232 functions are found
   and called with their conventions (version, LRC, a refused port, nil handles, a cdecl callback
   type), compiled with Free Pascal in Delphi mode. }

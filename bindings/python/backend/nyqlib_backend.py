@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The build backend of the nyqlib package: it puts the files of src/nyqlib into a wheel.
 
 It needs nothing beyond the standard library, so pip can build the package offline and without

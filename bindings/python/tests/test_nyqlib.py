@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Tests of the Python binding against the library it loads (NYQLIB_LIBRARY).
 
 The tests of ReaderOnEmulator need a port whose far end is the reader emulator, named by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX systems have no TVicHW32: the hardware access there never opens, so that NYQOpenPS2 returns
 // null unless a simulated controller has been put in place.
 #include <new>

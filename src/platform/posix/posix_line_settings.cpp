@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix/posix_line_settings.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line settings of a tty, put into force through termios.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line rates through the kernel's termios2 interface, which takes any rate in bits per second and
 // reports the rate in force however it was set. <termios.h> cannot share a translation unit with
 // it (both define struct termios), so it has this one to itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX table of operations: the C++ standard library's threads, mutexes and clock, and the tty
 // backend for the COM ports.
 #include <chrono>

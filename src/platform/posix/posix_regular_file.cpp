@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReadRegularFile on POSIX. The name is looked at before it is opened, so that a FIFO or a device is
 // never opened at all (opening one can block, or act on the device); the open itself does not block
 // either, in case the name was replaced by a FIFO in between, and what was opened is looked at again.

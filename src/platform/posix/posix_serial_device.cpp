@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix/posix_serial_device.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX serial backend: a tty device driven through termios, with the Win32 timeout semantics
 // emulated over poll.
 #pragma once

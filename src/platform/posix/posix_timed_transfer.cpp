@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix/posix_timed_transfer.h"
 
 #include <poll.h>

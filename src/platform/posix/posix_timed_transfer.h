@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transfers on a non-blocking descriptor that end as the Win32 communications timeouts end them,
 // waiting in poll in between.
 #pragma once

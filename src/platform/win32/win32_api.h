@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few Win32 functions, structures and constants that the Windows backend calls, declared from
 // their documented binary interface. The library includes no system header of its own on Windows:
 // this file is all it knows of the platform.

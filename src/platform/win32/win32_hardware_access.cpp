@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard controller through TVicHW32.dll. The library does not import it: the DLL is loaded when
 // a channel first opens, so that a host that never uses the PS/2 line runs without it, and it is
 // looked for only where the system keeps libraries (the application's folder and System32), so that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 calls that load a library at run time, declared from their documented binary interface
 // like the rest of win32_api.h, and kept apart from it: only the keyboard-controller access uses them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 table of operations: kernel mutexes and threads, the tick counter, and the COM devices.
 // Kernel objects rather than <mutex>/<thread>: they are what the library's locks are defined by
 // (owned, re-entrant, timed, abandoned when the owner dies), and the MinGW runtimes built for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReadRegularFile on Windows. Paths in the device namespace ("\\.\COM1", "\\.\pipe\name") are refused
 // by their name, before anything is opened: opening a port or a pipe acts on it. Whatever else is
 // opened must then be a disk file (not a console, a DOS device name or a remote pipe), or it is closed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 serial backend: a COM device opened for synchronous transfers and driven through the
 // communications functions, each operation mapping onto one call.
 #pragma once

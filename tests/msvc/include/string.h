@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* memcmp as msvcrt.dll provides it, for the MSVC-ABI host built without MSVC headers. */
 #pragma once
 #include <stddef.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A host program as an integrator writes it against an installed NYQLib, built once through
  * find_package and once through pkg-config. It calls the library without a reader: the version, an
  * LRC, a refused port name and the code for a null handle. */

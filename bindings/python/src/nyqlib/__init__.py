@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """NYQLib for Python: drive an NYQ card reader through the NYQLib driver library.
 
     import nyqlib

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The card-event callbacks that a Reader has handed to the library, each kept while it can be called.
 
 A stop (NYQUnRegisterISR, NYQClose) waits up to 500 ms for a readiness callback that is running and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Loading NYQLib and declaring its exported functions to ctypes."""
 
 import ctypes

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The session's error codes and the exception that carries them."""
 
 from typing import Optional

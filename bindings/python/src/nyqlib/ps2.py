@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A reader behind the PS/2 keyboard port: the PS/2 channel of NYQLib (Windows with TVicHW32)."""
 
 import ctypes

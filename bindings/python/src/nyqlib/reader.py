@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A reader on a serial port: the RS232 session of NYQLib as a Python object."""
 
 import ctypes
