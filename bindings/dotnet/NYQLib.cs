@@ -12,9 +12,10 @@
 // for an x64 one: build the host for the DLL's architecture, not AnyCPU), libNYQLib.so elsewhere.
 //
 // A delegate handed to NYQRegisterISR or in a FirmwareRequest must stay reachable for as long as the
-// library may call it: keep it in a field until NYQUnRegisterISR or NYQClose has returned (card
-// events) or NYQControl has returned (firmware progress); the garbage collector does not know that
-// native code holds it.
+// library may call it: keep it in a field until NYQUnRegisterISR or NYQClose has returned, and longer
+// while a call of it is still running (a stop leaves a readiness callback that has run for over
+// 500 ms to finish alone), for card events; until NYQControl has returned for firmware progress. The
+// garbage collector does not know that native code holds it. CardReader does all this for its host.
 using System;
 using System.Runtime.InteropServices;
 
