@@ -89,7 +89,7 @@ namespace NYQLib
             if (registration == null)
                 return;
             Interlocked.Increment(ref registration.running);
-            CallbackScope.Enter();
+            CallbackScope.Enter(session);
             try
             {
                 CardReader owner = registration.reader.Target as CardReader;
@@ -110,25 +110,27 @@ namespace NYQLib
         }
     }
 
-    // Whether the current thread runs one of the library's callbacks (a card event or a firmware
-    // progress report), where the library refuses to close a session or stop its watcher.
+    // Which sessions or channels (by native handle) the current thread runs a callback of: a card event
+    // or a firmware progress report. The library refuses there to close that session or stop its watcher.
     static class CallbackScope
     {
-        [ThreadStatic] static int depth;
+        [ThreadStatic] static List<IntPtr> running;
 
-        internal static bool Inside
+        internal static bool Inside(IntPtr handle)
         {
-            get { return depth > 0; }
+            return running != null && running.Contains(handle);
         }
 
-        internal static void Enter()
+        internal static void Enter(IntPtr handle)
         {
-            depth++;
+            if (running == null)
+                running = new List<IntPtr>();
+            running.Add(handle);
         }
 
         internal static void Leave()
         {
-            depth--;
+            running.RemoveAt(running.Count - 1);
         }
     }
 }

@@ -13,8 +13,8 @@
 // Card events. StartCardEvents registers the process's one card-event delegate (CardEventRegistration
 // explains why one) and CardEvent is raised on the library's watcher thread. Inside a handler the
 // reader may read, write and run commands (in a data event the watcher holds the port); stopping the
-// events or closing the reader there throws InvalidOperationException, since the library refuses both
-// inside its own callbacks.
+// events or closing the same reader there throws InvalidOperationException, since the library refuses
+// both inside the session's own callbacks.
 using System;
 using System.Collections.Generic;
 
@@ -217,8 +217,8 @@ namespace NYQLib
         /// port; the reader may then be opened again. Closing a closed reader does nothing. If another
         /// thread is inside a call on the reader, Close returns at once and the session closes when that
         /// call returns.</summary>
-        /// <exception cref="InvalidOperationException">Called inside a card-event handler or a progress
-        /// report, where the library refuses to close.</exception>
+        /// <exception cref="InvalidOperationException">Called inside one of this reader's card-event
+        /// handlers or progress reports, where the library refuses to close.</exception>
         public void Close()
         {
             HandleCall.Close(sync, ref session, "a reader");
@@ -266,23 +266,35 @@ namespace NYQLib
         /// <summary>Stops the card events (NYQUnRegisterISR). When it returns no further event starts; a
         /// readiness handler that has run longer than 500 ms may still be finishing. Stopping stopped
         /// events does nothing.</summary>
-        /// <exception cref="InvalidOperationException">Called inside a card-event handler or a progress
-        /// report, where the library refuses to stop the watcher.</exception>
+        /// <exception cref="InvalidOperationException">Called inside one of this reader's card-event
+        /// handlers or progress reports, where the library refuses to stop the watcher.</exception>
         public void StopCardEvents()
         {
-            if (CallbackScope.Inside)
-                throw new InvalidOperationException("card events cannot be stopped inside one of the library's callbacks");
+            // The stop waits for a running data-event callback, whose handler may need the lock: the
+            // lock covers only taking the registration out.
+            ReaderHandle current;
+            CardEventRegistration registration;
             lock (sync)
             {
-                ReaderHandle current = session;
-                CardEventRegistration registration = current != null ? current.Registration : null;
+                current = session;
+                registration = current != null ? current.Registration : null;
                 if (registration == null)
                     return;
+                if (CallbackScope.Inside(current.DangerousGetHandle()))
+                    throw new InvalidOperationException("card events cannot be stopped inside one of the reader's own callbacks");
+                current.Registration = null;
+            }
+            try
+            {
                 Call(current, "NYQUnRegisterISR", delegate(IntPtr s) {
                     NYQ.NYQUnRegisterISR(s);
                     return 1;
                 }, null);
-                current.Registration = null;
+            }
+            finally
+            {
+                // Also when a close on another thread got there first: a call that finds its registration
+                // gone raises nothing, and the delegate itself is never freed.
                 registration.Stopped();
             }
         }
@@ -479,7 +491,7 @@ namespace NYQLib
             ReaderHandle current = OpenSession();
             const string operation = "NYQControl(17)";
             int code = NYQ.OK;
-            FirmwareDownload.Run(path, format, progress, request => Call(current, operation, s => {
+            FirmwareDownload.Run(current.DangerousGetHandle(), path, format, progress, request => Call(current, operation, s => {
                 NYQ.NYQSetLastError(s, NYQ.OK);
                 int done = NYQ.NYQControlFirmware(s, NYQ.FIRMWARE_DOWNLOAD_CODE, ref request, null);
                 if (done == 0)

@@ -8,14 +8,14 @@ namespace NYQLib
 {
     static class FirmwareDownload
     {
-        // Runs the download (call: NYQControlFirmware or NYQControlPS2Firmware with the request, 1 or 0)
+        // Runs the download on handle (the session or channel; call: NYQControlFirmware or NYQControlPS2Firmware with the request, 1 or 0)
         // on the calling thread, which is also where the library reports progress.
         // The progress delegate lives in this frame until the call has returned: the library calls it
         // only during the call. A report that throws is not let through the library's native frames:
         // the download runs to its end without further reports, and the exception is thrown again here
         // after it (a failed download's own exception comes first, with the report's as its inner one).
-        internal static void Run(string path, FirmwareFormat format, IProgress<int> progress, Func<FirmwareRequest, int> call,
-                                 Func<Exception, Exception> failure)
+        internal static void Run(IntPtr handle, string path, FirmwareFormat format, IProgress<int> progress,
+                                 Func<FirmwareRequest, int> call, Func<Exception, Exception> failure)
         {
             if (path == null)
                 throw new ArgumentNullException("path");
@@ -26,7 +26,7 @@ namespace NYQLib
                 report = delegate(int percent, UIntPtr param) {
                     if (reportFailure != null)
                         return;
-                    CallbackScope.Enter();
+                    CallbackScope.Enter(handle);
                     try
                     {
                         progress.Report(percent);

@@ -20,19 +20,22 @@ namespace NYQLib
             }
         }
 
-        // Under the owner's lock; a release that a call on another thread holds up happens when that call
-        // returns. Refused inside the library's callbacks, where it refuses to close.
+        // Takes the handle out of its field under the owner's lock and releases it after the lock: the
+        // close waits for a running card-event callback, whose handler may need the lock. A release that
+        // a call on another thread holds up happens when that call returns. Refused inside a callback of
+        // the same session or channel, where the library refuses to close it.
         internal static void Close<T>(object sync, ref T field, string what) where T : SafeHandle
         {
-            if (CallbackScope.Inside)
-                throw new InvalidOperationException(what + " cannot be closed inside one of the library's callbacks");
+            T current;
             lock (sync)
             {
-                T current = field;
+                current = field;
+                if (current != null && CallbackScope.Inside(current.DangerousGetHandle()))
+                    throw new InvalidOperationException(what + " cannot be closed inside one of its own callbacks");
                 field = null;
-                if (current != null)
-                    current.Dispose();
             }
+            if (current != null)
+                current.Dispose();
         }
 
         internal static int Run(SafeHandle handle, string what, Func<IntPtr, int> call)

@@ -52,7 +52,7 @@ namespace NYQLib
 
         /// <summary>Closes the channel (NYQClosePS2). Closing a closed channel does nothing. If another
         /// thread is inside a command, Close returns at once and the channel closes when it returns.</summary>
-        /// <exception cref="InvalidOperationException">Called inside a progress report.</exception>
+        /// <exception cref="InvalidOperationException">Called inside a progress report of this channel.</exception>
         public void Close()
         {
             HandleCall.Close(sync, ref channel, "a PS/2 channel");
@@ -103,7 +103,7 @@ namespace NYQLib
         public void DownloadFirmware(string path, IProgress<int> progress = null)
         {
             const string operation = "NYQControlPS2(3)";
-            FirmwareDownload.Run(path, FirmwareFormat.Binary, progress,
+            FirmwareDownload.Run(OpenChannel().DangerousGetHandle(), path, FirmwareFormat.Binary, progress,
                                  request => Call(h => NYQ.NYQControlPS2Firmware(h, NYQ.PS2_DOWNLOAD_FIRMWARE,
                                                                                              ref request, null)),
                                  report => new NYQException(operation, "the channel keeps no error code", report));

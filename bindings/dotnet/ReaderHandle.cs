@@ -37,10 +37,11 @@ namespace NYQLib
         /// <returns>True when NYQClose returned 1.</returns>
         protected override bool ReleaseHandle()
         {
-            if (CallbackScope.Inside)
+            if (CallbackScope.Inside(handle))
             {
-                // The last user of the handle was a card-event handler or a progress report, where the
-                // library refuses the close: it runs on a pool thread once this callback has returned.
+                // The last user of the handle was a card-event handler or a progress report of this
+                // session, where the library refuses the close: it runs on a pool thread once this
+                // callback has returned.
                 IntPtr session = handle;
                 CardEventRegistration running = Interlocked.Exchange(ref registration, null);
                 ThreadPool.QueueUserWorkItem(delegate { Close(session, running); });

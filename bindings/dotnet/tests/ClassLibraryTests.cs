@@ -51,10 +51,13 @@ static class ClassLibraryTests
     {
         internal readonly List<int> Reports = new List<int>();
         internal int ThrowAt = -1;
+        internal Action First; // run inside the first report
 
         public void Report(int percent)
         {
             Reports.Add(percent);
+            if (Reports.Count == 1 && First != null)
+                First();
             if (Reports.Count == ThrowAt)
                 throw new ArithmeticException("report " + ThrowAt + " refused");
         }
@@ -176,8 +179,17 @@ static class ClassLibraryTests
             ArithmeticException e = Thrown<ArithmeticException>(() => reader.DownloadFirmware(firmware, FirmwareFormat.Binary, failing));
             Check(e != null && e.Message == "report 2 refused" && failing.Reports.Count == 2,
                   "a report that throws ends the reports; its exception comes after the download");
+            Exception closeInside = null, commandInside = null;
             RecordedProgress progress = new RecordedProgress();
+            progress.First = () => {
+                closeInside = Thrown<InvalidOperationException>(reader.Close);
+                reader.ErrorCode = NYQ.ERR_BAD_RESPONSE; // what an earlier failure left
+                commandInside = Thrown<NYQException>(() => reader.Control(5));
+            };
             reader.DownloadFirmware(firmware, FirmwareFormat.Binary, progress);
+            Check(closeInside != null && reader.IsOpen, "Close inside a progress report throws InvalidOperationException");
+            Check(commandInside != null && ((NYQException)commandInside).Code == NYQ.ERR_GENERAL,
+                  "a command inside a progress report throws NYQException with NYQ_ERR_GENERAL");
             bool rising = progress.Reports.Count > 1;
             for (int i = 1; i < progress.Reports.Count; ++i)
                 rising &= progress.Reports[i] >= progress.Reports[i - 1];
@@ -290,22 +302,50 @@ static class ClassLibraryTests
 
         Abandon();
         CollectHard(1000);
-        CardReader next = null;
-        DateTime deadline = DateTime.UtcNow.AddSeconds(20);
-        while (next == null && DateTime.UtcNow < deadline)
+        CardReader next = OpenWithin(20);
+        Check(next != null, "an abandoned reader with running events is closed by the collector: the port opens again");
+        if (next == null)
+            return;
+
+        // The handler is inside a long call (a reset: 1.5 s of settling) when another thread disposes
+        // the reader: the session closes once the call and the handler have returned, which the library
+        // would refuse on the handler's own thread.
+        ManualResetEvent resetting = new ManualResetEvent(false);
+        bool resetReturned = false;
+        next.CardEvent += (sender, e) => {
+            if (e.Kind != CardEventKind.Status || resetting.WaitOne(0))
+                return;
+            resetting.Set();
+            next.Reset();
+            resetReturned = true;
+        };
+        next.StartCardEvents();
+        bool handlerRan = resetting.WaitOne(5000);
+        Thread.Sleep(200);
+        next.Dispose();
+        CardReader last = OpenWithin(10);
+        Check(handlerRan && last != null && resetReturned,
+              "a Dispose while a handler is inside a call closes the session once the handler has returned");
+        if (last != null)
+            last.Dispose();
+    }
+
+    // Opens the port as soon as it is free, collecting meanwhile; null if it stays taken.
+    static CardReader OpenWithin(int seconds)
+    {
+        DateTime deadline = DateTime.UtcNow.AddSeconds(seconds);
+        while (DateTime.UtcNow < deadline)
         {
             CollectHard(200);
             try
             {
-                next = OpenReader();
+                return OpenReader();
             }
             catch (NYQException)
             {
             }
         }
-        Check(next != null, "an abandoned reader with running events is closed by the collector: the port opens again");
-        if (next != null)
-            next.Dispose();
+        return null;
     }
 
     static int Main(string[] args)
