@@ -9,6 +9,7 @@
 using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 using System.Threading;
 using NYQLib;
 
@@ -348,11 +349,44 @@ static class ClassLibraryTests
         return null;
     }
 
+    // A handler's exception does not unwind through the library: it is unhandled on a pool thread, with
+    // its own type and message, where the runtime then ends the process. This test ends it first, with
+    // the verdict, once the reader is closed: with _exit, since Mono's orderly exit waits for the thread
+    // that is inside the UnhandledException event.
+    static void HandlerException()
+    {
+        CardReader reader = OpenReader();
+        Thread watcher = null;
+        ManualResetEvent unhandled = new ManualResetEvent(false);
+        AppDomain.CurrentDomain.UnhandledException += (sender, e) => {
+            ArithmeticException thrown = e.ExceptionObject as ArithmeticException;
+            Check(thrown != null && thrown.Message == "handler refused", "the handler's exception is the one unhandled");
+            Check(Thread.CurrentThread.IsThreadPoolThread && Thread.CurrentThread != watcher,
+                  "it is unhandled on a pool thread, not the watcher thread");
+            unhandled.Set();
+            Thread.Sleep(Timeout.Infinite);
+        };
+        reader.CardEvent += (sender, e) => {
+            watcher = Thread.CurrentThread;
+            throw new ArithmeticException("handler refused");
+        };
+        reader.StartCardEvents();
+        Check(unhandled.WaitOne(10000), "the handler's exception reached the UnhandledException event");
+        reader.Dispose();
+        Console.WriteLine(failures == 0 ? "handler-exception passed" : "handler-exception FAILED");
+        Console.Out.Flush();
+        _exit(failures == 0 ? 0 : 1);
+    }
+
+    [DllImport("libc")]
+    static extern void _exit(int status);
+
     static int Main(string[] args)
     {
         var tests = new Dictionary<string, Action> {
             { "offline", Offline }, { "codes", Codes }, { "not-ready", NotReady }, { "refused", Refused },
             { "progress", Progress }, { "lifetime", Lifetime }, { "events", Events },
+            { "handler-exception", HandlerException },
         };
         Action test;
         if (args.Length < 1 || !tests.TryGetValue(args[0], out test) || (args[0] != "offline" && args.Length < 2))
