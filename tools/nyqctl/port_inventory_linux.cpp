@@ -143,13 +143,13 @@ std::string TtyOfPort(const std::string& port, const std::string& root) {
 
 std::vector<PortEntry> ListPorts(const std::string& systemRoot) {
     const std::string sys = systemRoot + "/sys";
-    const std::string dev = systemRoot + "/dev";
+    const std::string dev = systemRoot + "/dev/";
     const std::vector<std::string> consoles = ConsoleTtys(systemRoot);
     std::vector<PortEntry> ports;
     for (int number = 1; number <= kComPorts; ++number) {
         const std::string tty = "ttyS" + std::to_string(number - 1);
         struct stat node {};
-        if (stat((dev + "/" + tty).c_str(), &node) != 0) {
+        if (stat((dev + tty).c_str(), &node) != 0) {
             continue;
         }
         PortEntry entry;
@@ -159,7 +159,7 @@ std::vector<PortEntry> ListPorts(const std::string& systemRoot) {
         DescribeFromSys(sys, tty, &entry);
         ports.push_back(entry);
     }
-    const std::string byIdDirectory = dev + "/serial/by-id";
+    const std::string byIdDirectory = dev + "serial/by-id/";
     const std::vector<std::string> byId = Entries(byIdDirectory);
     for (const std::string& tty : Entries(dev)) {
         if (!IsUsbSerialName(tty)) {
@@ -170,9 +170,9 @@ std::vector<PortEntry> ListPorts(const std::string& systemRoot) {
         entry.console = IsConsole(consoles, tty);
         DescribeFromSys(sys, tty, &entry);
         // The stable name survives replugging in another socket: the better thing to give --port.
-        const std::string node = RealPath(dev + "/" + tty);
+        const std::string node = RealPath(dev + tty);
         for (const std::string& link : byId) {
-            if (!node.empty() && RealPath(byIdDirectory + "/" + link) == node) {
+            if (!node.empty() && RealPath(byIdDirectory + link) == node) {
                 entry.device = "/dev/serial/by-id/" + link;
                 entry.description += (entry.description.empty() ? "" : ", ") + ("/dev/" + tty);
             }
