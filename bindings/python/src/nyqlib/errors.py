@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The session's error codes and the exceptions that carry them."""
 
+import ctypes
 import enum
 import os
 from typing import Optional
@@ -99,9 +100,6 @@ class NYQError(Exception):
             message = "%s failed: %s (%d): %s" % (operation, self.name, code, error_meaning(code))
         super().__init__(message)
 
-    def __str__(self) -> str:
-        return str(self.args[0])
-
 
 class OpenError(NYQError, OSError):
     """NYQOpen or NYQOpenPS2 returned no handle, so there is no session and no error code.
@@ -112,16 +110,17 @@ class OpenError(NYQError, OSError):
     gave no cause (the PS/2 channel).
     """
 
-    def __init__(self, operation: str, error_number: int = 0, filename: Optional[str] = None,
-                 windows_error: int = 0) -> None:
+    def __init__(
+        self, operation: str, error_number: int = 0, filename: Optional[str] = None, windows_error: int = 0
+    ) -> None:
         NYQError.__init__(self, operation)
+        # OSError keeps errno, strerror and filename from its own arguments.
         if windows_error:
             OSError.__init__(self, None, _windows_message(windows_error), filename, windows_error)
         elif error_number:
             OSError.__init__(self, error_number, os.strerror(error_number), filename)
         else:
             OSError.__init__(self, None, None, filename)
-        self.operation = operation
 
     def __str__(self) -> str:
         if self.strerror is None:
@@ -130,7 +129,6 @@ class OpenError(NYQError, OSError):
 
 
 def _windows_message(code: int) -> str:
-    import ctypes
-
+    """The system's text for a Windows error code."""
     format_error = getattr(ctypes, "FormatError", None)
     return str(format_error(code)).strip() if format_error is not None else "Windows error %d" % code
