@@ -81,6 +81,7 @@ set(NYQ_SHIPPED_SOURCES
   bindings/dotnet/NYQLib.cs
   bindings/dotnet/PS2Channel.cs
   bindings/dotnet/PS2Handle.cs
+  bindings/dotnet/README.md
   bindings/dotnet/ReaderHandle.cs
   bindings/dotnet/tests/BindingCheck.cs
   bindings/dotnet/tests/ClassLibraryTests.cs
