@@ -218,8 +218,13 @@ static class ClassLibraryTests
         Check(again.Control(5).Length == 2, "a closed reader opens again and runs a command");
 
         NYQException readFailure = null;
-        Thread reading = new Thread(() => readFailure = Thrown<NYQException>(() => again.Read(new byte[4], 0, 4)));
+        ManualResetEvent started = new ManualResetEvent(false);
+        Thread reading = new Thread(() => {
+            started.Set();
+            readFailure = Thrown<NYQException>(() => again.Read(new byte[4], 0, 4));
+        });
         reading.Start();
+        started.WaitOne();
         Thread.Sleep(300); // the read waits its 1000 ms for a byte that never comes
         again.Dispose();
         reading.Join();
@@ -289,7 +294,7 @@ static class ClassLibraryTests
             {
                 reader.StartCardEvents();
                 Check(reader.CardEventsStarted, "card events started, round " + round);
-                CollectHard(1500);
+                CollectHard(2000);
                 reader.StopCardEvents();
             }
             int frames = Volatile.Read(ref dataFrames), statuses = Volatile.Read(ref statusEvents);
