@@ -28,7 +28,8 @@ namespace NYQLib
         // The only delegate ever handed to NYQRegisterISR.
         internal static readonly CardEventCallback Callback = Dispatch;
 
-        static readonly Dictionary<ulong, CardEventRegistration> live = new Dictionary<ulong, CardEventRegistration>();
+        static readonly Dictionary<ulong, CardEventRegistration> live =
+            new Dictionary<ulong, CardEventRegistration>();
         static ulong lastId;
 
         readonly WeakReference reader;
@@ -104,7 +105,8 @@ namespace NYQLib
             finally
             {
                 CallbackScope.Leave();
-                if (Interlocked.Decrement(ref registration.running) == 0 && Volatile.Read(ref registration.stopped) != 0)
+                bool last = Interlocked.Decrement(ref registration.running) == 0;
+                if (last && Volatile.Read(ref registration.stopped) != 0)
                     registration.Forget();
             }
         }

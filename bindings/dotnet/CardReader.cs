@@ -207,8 +207,8 @@ namespace NYQLib
             HandleCall.Open(sync, ref session, "the reader on " + portName, () => {
                 IntPtr opened = NYQ.NYQOpen(portName, baudRate, (int)parity, readTimeout);
                 if (opened == IntPtr.Zero)
-                    throw new NYQException("NYQOpen(" + portName + ")",
-                                           "the port could not be opened (it is missing, busy or refused the settings)");
+                    throw new NYQException("NYQOpen(" + portName + ")", "the port could not be opened " +
+                                           "(it is missing, busy or refused the settings)");
                 return new ReaderHandle(opened);
             });
         }
@@ -249,7 +249,9 @@ namespace NYQLib
                 {
                     Call(current, "NYQRegisterISR",
                          s => NYQ.NYQRegisterISR(s, CardEventRegistration.Callback, registration.Id),
-                         result => result == 1 ? null : "the library refused (the port is closing, or this is inside one of its callbacks)");
+                         result => result == 1 ? null
+                                               : "the library refused (the port is closing, or this is inside one " +
+                                                 "of its callbacks)");
                     started = true;
                 }
                 finally
@@ -281,7 +283,8 @@ namespace NYQLib
                 if (registration == null)
                     return;
                 if (CallbackScope.Inside(current.DangerousGetHandle()))
-                    throw new InvalidOperationException("card events cannot be stopped inside one of the reader's own callbacks");
+                    throw new InvalidOperationException(
+                        "card events cannot be stopped inside one of the reader's own callbacks");
                 current.Registration = null;
             }
             try
@@ -311,7 +314,7 @@ namespace NYQLib
         public int ErrorCode
         {
             get { return Call(OpenSession(), "NYQGetLastError", NYQ.NYQGetLastError, null); }
-            set { Call(OpenSession(), "NYQSetLastError", delegate(IntPtr s) { return NYQ.NYQSetLastError(s, value); }, null); }
+            set { Call(OpenSession(), "NYQSetLastError", s => NYQ.NYQSetLastError(s, value), null); }
         }
 
         /// <summary>Reads up to <paramref name="count"/> bytes (NYQRead), a byte that the watcher read
@@ -491,13 +494,17 @@ namespace NYQLib
             ReaderHandle current = OpenSession();
             const string operation = "NYQControl(17)";
             int code = NYQ.OK;
-            FirmwareDownload.Run(current.DangerousGetHandle(), path, format, progress, request => Call(current, operation, s => {
+            // The code is cleared before and read after the download here, since a failure's exception
+            // is built once the reports' own exception is known.
+            Func<FirmwareRequest, int> download = request => Call(current, operation, s => {
                 NYQ.NYQSetLastError(s, NYQ.OK);
                 int done = NYQ.NYQControlFirmware(s, NYQ.FIRMWARE_DOWNLOAD_CODE, ref request, null);
                 if (done == 0)
                     code = NYQ.NYQGetLastError(s);
                 return done;
-            }, null), report => new NYQException(operation, code, null, report));
+            }, null);
+            FirmwareDownload.Run(current.DangerousGetHandle(), path, format, progress, download,
+                                 report => new NYQException(operation, code, null, report));
         }
 
         // Raised by CardEventRegistration on the watcher thread.

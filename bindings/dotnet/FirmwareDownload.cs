@@ -8,10 +8,10 @@ namespace NYQLib
 {
     static class FirmwareDownload
     {
-        // Runs the download on handle (the session or channel; call: NYQControlFirmware or NYQControlPS2Firmware with the request, 1 or 0)
-        // on the calling thread, which is also where the library reports progress.
-        // The progress delegate lives in this frame until the call has returned: the library calls it
-        // only during the call. A report that throws is not let through the library's native frames:
+        // Runs the download of handle (the session or the channel) on the calling thread, which is also
+        // where the library reports progress; call is NYQControlFirmware or NYQControlPS2Firmware with the
+        // request, 1 or 0. The progress delegate lives in this frame until the call has returned: the
+        // library calls it only during the call. A report that throws is not let through the library's native frames:
         // the download runs to its end without further reports, and the exception is thrown again here
         // after it (a failed download's own exception comes first, with the report's as its inner one).
         internal static void Run(IntPtr handle, string path, FirmwareFormat format, IProgress<int> progress,

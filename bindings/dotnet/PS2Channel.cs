@@ -44,8 +44,8 @@ namespace NYQLib
             HandleCall.Open(sync, ref channel, "the PS/2 channel", () => {
                 IntPtr opened = NYQ.NYQOpenPS2();
                 if (opened == IntPtr.Zero)
-                    throw new NYQException("NYQOpenPS2",
-                                           "no channel (TVicHW32.dll missing or refused, or a channel is already open in this process)");
+                    throw new NYQException("NYQOpenPS2", "no channel (TVicHW32.dll missing or refused, " +
+                                           "or a channel is already open in this process)");
                 return new PS2Handle(opened);
             });
         }
