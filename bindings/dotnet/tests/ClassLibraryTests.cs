@@ -132,6 +132,37 @@ static class ClassLibraryTests
         }
     }
 
+    // The request and answer shapes of Control, and the line settings. nyq-sim: the reader answers a
+    // status with 90 00, other fixed answers with bytes counting up, variable ones with the request.
+    static void Commands()
+    {
+        using (CardReader reader = OpenReader())
+        {
+            var cases = new[] {
+                new { Code = 0u, Data = (byte[])null, Answer = "01-02-03-04" },
+                new { Code = 1u, Data = (byte[])null, Answer = "02-03-04" },
+                new { Code = 4u, Data = new byte[] { 0x01, 0x77 }, Answer = "90-00" }, // one byte of it sent
+                new { Code = 12u, Data = new byte[] { 0xAA, 0xBB, 0xCC }, Answer = "AA-BB-CC" }, // no length field
+            };
+            foreach (var c in cases)
+            {
+                string answer = BitConverter.ToString(reader.Control(c.Code, c.Data));
+                Check(answer == c.Answer, string.Format("Control({0}) answers {1} (got {2})", c.Code, c.Answer, answer));
+            }
+            Check(Thrown<ArgumentException>(() => reader.Control(17)) != null &&
+                  Thrown<ArgumentException>(() => reader.Control(12, new byte[0x10000])) != null,
+                  "Control refuses code 17 and a block of more than 65535 bytes with ArgumentException");
+            reader.ConfigurePort(19200, 8, LineParity.Even, LineStopBits.Two, FlowControl.None);
+            reader.RestorePortSettings();
+            reader.SetTimeouts(500, 500);
+            Check(reader.Control(5).Length == 2, "after other line settings, their restore and new timeouts a command runs");
+            Check(Thrown<ArgumentOutOfRangeException>(() => reader.SetTimeouts(-1, 0)) != null,
+                  "a negative timeout throws ArgumentOutOfRangeException");
+            Check(Thrown<InvalidOperationException>(() => reader.BaudRate = 19200) != null,
+                  "the open's settings cannot be changed while the reader is open");
+        }
+    }
+
     // Calls that fail without recording a code carry 0, not a code left in the session.
     // nyq-sim: CTS is never on.
     static void NotReady()
@@ -389,7 +420,7 @@ static class ClassLibraryTests
     static int Main(string[] args)
     {
         var tests = new Dictionary<string, Action> {
-            { "offline", Offline }, { "codes", Codes }, { "not-ready", NotReady }, { "refused", Refused },
+            { "offline", Offline }, { "codes", Codes }, { "commands", Commands }, { "not-ready", NotReady }, { "refused", Refused },
             { "progress", Progress }, { "lifetime", Lifetime }, { "events", Events },
             { "handler-exception", HandlerException },
         };
