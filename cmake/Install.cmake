@@ -69,8 +69,22 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR
 # folder, so that what a compiler, an interpreter or a checker leaves in the tree (Free Pascal's .o and
 # .ppu, __pycache__, .mypy_cache) is not shipped. A new source file of theirs goes into this list.
 set(NYQ_SHIPPED_SOURCES
+  bindings/dotnet/AssemblyInfo.cs
+  bindings/dotnet/CardEventArgs.cs
+  bindings/dotnet/CardEventRegistration.cs
+  bindings/dotnet/CardReader.cs
+  bindings/dotnet/FirmwareDownload.cs
+  bindings/dotnet/HandleCall.cs
+  bindings/dotnet/LineSettings.cs
+  bindings/dotnet/NYQException.cs
+  bindings/dotnet/NYQLib.Net.csproj
   bindings/dotnet/NYQLib.cs
+  bindings/dotnet/PS2Channel.cs
+  bindings/dotnet/PS2Handle.cs
+  bindings/dotnet/README.md
+  bindings/dotnet/ReaderHandle.cs
   bindings/dotnet/tests/BindingCheck.cs
+  bindings/dotnet/tests/ClassLibraryTests.cs
   bindings/pascal/NYQLib.pas
   bindings/pascal/tests/binding_check.pas
   bindings/python/README.md
