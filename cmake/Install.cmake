@@ -70,3 +70,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/ DESTINATION ${CMAKE_INSTALL_DA
   PATTERN CMakeLists.txt EXCLUDE PATTERN __pycache__ EXCLUDE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/NYQLib/examples
   PATTERN CMakeLists.txt EXCLUDE)
+
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  # After the library is in place, the dynamic loader's cache is renewed where that is needed for a
+  # host to find it (cmake/RenewLoaderCache.cmake).
+  install(CODE "set(NYQ_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")")
+  install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/RenewLoaderCache.cmake)
+endif()

@@ -4,6 +4,7 @@
 # what is there (header, shared library with its SONAME and links, static library, CMake package,
 # nyqlib.pc, the tools the build made), builds and runs a small C host through find_package (shared and
 # static, in a C and C++ project and in a C-only one) and through pkg-config (shared and static),
+# loads it from the installed Python binding,
 # checks that the package refuses a version it does not provide, and makes the release tarball with
 # CPack. Last, it configures a project that takes the source tree in
 # with add_subdirectory and so must get the library without its tests.
@@ -84,6 +85,13 @@ flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs nyqlib)
 # shellcheck disable=SC2086 # the flags are words
 "${CC:-cc}" -std=c99 -Wall -Werror -o "$work/pkg-consumer" "$consumer/consumer.c" $flags
 LD_LIBRARY_PATH="$libdir" "$work/pkg-consumer"
+step "the Python binding of the install finds the library of its prefix"
+python_sources="$prefix/share/NYQLib/bindings/python/src"
+found=$(cd "$work" && env -u NYQLIB_LIBRARY -u LD_LIBRARY_PATH PYTHONPATH="$python_sources" python3 -c \
+  'import nyqlib, nyqlib._library as l; print(l._default_path(), nyqlib.version())') ||
+  fail "the installed Python binding does not load the library beside it"
+[ "$found" = "$libdir/libNYQLib.so.0 ($major, $minor)" ] || fail "the installed Python binding loaded $found"
+
 step "a static host through pkg-config --static"
 static_flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --static --cflags --libs nyqlib)
 # shellcheck disable=SC2086 # the flags are words

@@ -6,7 +6,8 @@
 #   install-deps.sh --build   only what building the library and nyqctl on Linux needs
 set -euo pipefail
 
-packages=(cmake make g++ binutils pkg-config libcli11-dev)
+# sudo: the Quick start installs with it, also where it runs as root.
+packages=(cmake make g++ binutils pkg-config libcli11-dev sudo)
 if [ "${1:-}" != "--build" ]; then
   packages+=(
     clang clang-format clang-tidy libclang-rt-14-dev
