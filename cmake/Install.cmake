@@ -21,6 +21,11 @@ install(TARGETS NYQLib nyq_static EXPORT NYQLibTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 if(WIN32)
+  nyq_install_split_debug(NYQLib ${CMAKE_INSTALL_BINDIR})
+else()
+  nyq_install_split_debug(NYQLib ${CMAKE_INSTALL_LIBDIR})
+endif()
+if(WIN32)
   # The export table by plain names, for toolchains that make their own import library.
   install(FILES ${PROJECT_SOURCE_DIR}/src/NYQLib.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
   get_property(nyq_msvc_library GLOBAL PROPERTY NYQ_MSVC_IMPORT_LIBRARY)

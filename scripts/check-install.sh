@@ -6,7 +6,7 @@
 # static, in a C and C++ project and in a C-only one) and through pkg-config (shared and static),
 # loads it from the installed Python binding,
 # checks that the package refuses a version it does not provide, and makes the release tarball with
-# CPack. Last, it configures a project that takes the source tree in
+# CPack, whose library is stripped, its debug information in the symbols tarball beside it. Last, it configures a project that takes the source tree in
 # with add_subdirectory and so must get the library without its tests.
 #
 #   scripts/check-install.sh BUILD_DIR
@@ -102,13 +102,24 @@ static_flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --static --cflags 
 step "the release tarball"
 cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
-tarball=$(find "$work/packages" -maxdepth 1 -name "NYQLib-$version-*.tar.gz" -print -quit)
+tarball=$(find "$work/packages" -maxdepth 1 -name "NYQLib-$version-*.tar.gz" ! -name "*-symbols.tar.gz" -print -quit)
 [ -n "$tarball" ] || fail "cpack made no NYQLib-$version-*.tar.gz"
 tar tzf "$tarball" >"$work/tarball.list"
 for entry in include/NYQLib.h "libNYQLib.so.$version" libNYQLib.a nyqlib.pc NYQLibConfig.cmake README.md; do
   grep -q "/$entry\$" "$work/tarball.list" || fail "$(basename "$tarball") holds no $entry"
 done
 step "$(basename "$tarball") holds $(wc -l <"$work/tarball.list") entries"
+step "the release library stripped, its debug information in the symbols tarball"
+cpack --config "$build/CPackSymbolsConfig.cmake" -B "$work/packages" >"$work/cpack-symbols.log" 2>&1 ||
+  { cat "$work/cpack-symbols.log"; fail "cpack of the symbols tarball failed"; }
+symbols="${tarball%.tar.gz}-symbols.tar.gz"
+[ -f "$symbols" ] || fail "cpack made no $(basename "$symbols")"
+mkdir "$work/unpacked" && tar xzf "$tarball" -C "$work/unpacked" && tar xzf "$symbols" -C "$work/unpacked"
+released=$(find "$work/unpacked" -name "libNYQLib.so.$version" -type f -print -quit)
+debug_file=$(find "$work/unpacked" -name "libNYQLib.so.$version.debug" -print -quit)
+[ -n "$debug_file" ] || fail "$(basename "$symbols") holds no libNYQLib.so.$version.debug"
+python3 "$source_dir/scripts/check-split-debug.py" objcopy objdump "$released" "$debug_file" ||
+  fail "the released library is not split from its debug information"
 step "the library as a subproject of another"
 cmake -S "$source_dir/tests/packaging/subproject" -B "$work/subproject" -DNYQ_SOURCE_DIR="$source_dir" \
   -DGTest_DIR=/nonexistent -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$work/subproject.log" 2>&1 ||

@@ -17,15 +17,15 @@ ERR_REFUSED = 11
 
 _NAMES = {
     OK: ("NYQ_OK", "no error"),
-    ERR_GENERAL: ("NYQ_ERR_GENERAL", "general failure"),
+    ERR_GENERAL: ("NYQ_ERR_GENERAL", "general failure (also: a failed exchange whose code was still 0)"),
     ERR_PORT_SETUP: ("NYQ_ERR_PORT_SETUP", "the port could not be opened, configured or have RTS raised"),
-    ERR_BAD_COMMAND: ("NYQ_ERR_BAD_COMMAND", "NYQControl was given a command code that it does not build"),
+    ERR_BAD_COMMAND: ("NYQ_ERR_BAD_COMMAND", "NYQControl was given a code that it does not build (25, 26, above 27)"),
     ERR_BAD_PARAM: ("NYQ_ERR_BAD_PARAM", "a command argument is missing or out of range"),
-    ERR_NOT_READY: ("NYQ_ERR_NOT_READY", "the reader is not ready (CTS low, no override)"),
+    ERR_NOT_READY: ("NYQ_ERR_NOT_READY", "the reader is not ready (CTS low, no override); also for a null handle"),
     ERR_NO_MEMORY: ("NYQ_ERR_NO_MEMORY", "a frame or answer buffer could not be allocated"),
     ERR_WRITE: ("NYQ_ERR_WRITE", "a write moved no byte"),
     ERR_READ: ("NYQ_ERR_READ", "a read delivered no byte"),
-    ERR_BAD_RESPONSE: ("NYQ_ERR_BAD_RESPONSE", "an answer failed its checks"),
+    ERR_BAD_RESPONSE: ("NYQ_ERR_BAD_RESPONSE", "an answer failed its checks (STX, LRC), or too few records acknowledged"),
     ERR_REFUSED: ("NYQ_ERR_REFUSED", "a firmware download could not start"),
 }
 
