@@ -54,6 +54,8 @@ def check_table(label: str, found: List[Row], rows: List[Row]) -> List[str]:
     problems = []
     wanted = {row[0]: row for row in rows}
     got = {row[0]: row for row in found}
+    for code in sorted({row[0] for row in found if [other[0] for other in found].count(row[0]) > 1}):
+        problems.append("%s has more than one row for code %d" % (label, code))
     for code in sorted(set(wanted) | set(got)):
         if code not in got:
             problems.append("%s has no row for code %d (%s)" % (label, code, wanted[code][2]))
@@ -64,20 +66,29 @@ def check_table(label: str, found: List[Row], rows: List[Row]) -> List[str]:
     return problems
 
 
-def readme_rows(text: str) -> List[Row]:
-    section = text.split("## Error codes", 1)[1].split("\n## ", 1)[0]
+def table_rows(text: str, start: str, end: str, row: str, markup: str) -> List[Row]:
+    """The rows of the table that follows START (up to END): ROW's groups code, name, meaning, with MARKUP
+    taken out of the meaning."""
+    section = text.split(start, 1)[1].split(end, 1)[0]
     rows = []
-    for match in re.finditer(r"^\| (\d+) \|\s*`?(NYQ_\w+)?`?\s*\| (.*?) \|$", section, re.MULTILINE):
-        rows.append((int(match.group(1)), match.group(2), match.group(3).replace("`", "")))
-    return sorted(rows)
+    for match in re.finditer(row, section, re.MULTILINE):
+        rows.append((int(match.group("code")), match.group("name"), re.sub(markup, "", match.group("meaning"))))
+    return sorted(rows, key=lambda found: found[0])
 
 
-def man_rows(text: str) -> List[Row]:
-    section = text.split(".SH ERRORS", 1)[1].split("\n.SH ", 1)[0]
-    rows = []
-    for match in re.finditer(r"^\.TP\n(?:\\fB(NYQ_\w+)\\fR )?\((\d+)\)\n(.*)$", section, re.MULTILINE):
-        rows.append((int(match.group(2)), match.group(1), match.group(3).replace("\\-", "-")))
-    return sorted(rows)
+# Where each table stands, the form of its rows, and the markup around the words of a meaning.
+README_TABLE = (
+    "## Error codes",
+    "\n## ",
+    r"^\| (?P<code>\d+) \|\s*`?(?P<name>NYQ_\w+)?`?\s*\| (?P<meaning>.*?) \|$",
+    "`",
+)
+MAN_TABLE = (
+    ".SH ERRORS",
+    "\n.SH ",
+    r"^\.TP\n(?:\\fB(?P<name>NYQ_\w+)\\fR )?\((?P<code>\d+)\)\n(?P<meaning>.*)$",
+    r"\\(?=-)",
+)
 
 
 def check_source(label: str, text: str, rows: List[Row], meanings: str, values: bool) -> List[str]:
@@ -89,7 +100,8 @@ def check_source(label: str, text: str, rows: List[Row], meanings: str, values: 
     if meanings or any(meaning in strings for meaning in all_meanings):
         for code, name, meaning in rows:
             if meaning not in strings and (name or meanings != "named"):
-                problems.append("%s does not say %r for code %d%s" % (label, meaning, code, " (%s)" % name if name else ""))
+                named = " (%s)" % name if name else ""
+                problems.append("%s does not say %r for code %d%s" % (label, meaning, code, named))
     # A name written beside a meaning: "NYQ_ERR_READ", "a read delivered no byte".
     for match in re.finditer(r'["\'](NYQ_(?:OK|ERR_\w+))["\']\s*[,:]\s*["\']([^"\'\n]*)["\']', text):
         name, meaning = match.group(1), match.group(2)
@@ -129,8 +141,8 @@ def main() -> int:
         with open(os.path.join(root, relative), encoding="utf-8") as source:
             return source.read()
 
-    problems += check_table("README.md", readme_rows(read("README.md")), rows)
-    problems += check_table("docs/man/NYQLib.3.in", man_rows(read("docs/man/NYQLib.3.in")), rows)
+    problems += check_table("README.md", table_rows(read("README.md"), *README_TABLE), rows)
+    problems += check_table("docs/man/NYQLib.3.in", table_rows(read("docs/man/NYQLib.3.in"), *MAN_TABLE), rows)
     # What states meanings, and what declares the codes.
     # nyqctl lists every code (its errors command); the Python package describes the named ones.
     stated = [("tools/nyqctl", (".cpp", ".h"), "all", False), ("bindings/python", (".py",), "named", True),
@@ -139,7 +151,8 @@ def main() -> int:
     for folder, suffixes, meanings, values in stated:
         files = sources(root, folder, suffixes)
         # The codes may be declared in one file and described in another: the folder is read as one.
-        text = "\n".join(read(os.path.relpath(path, root)) for path in files if "ERR_" in read(os.path.relpath(path, root)))
+        texts = [read(os.path.relpath(path, root)) for path in files]
+        text = "\n".join(source for source in texts if "ERR_" in source)
         if not text:
             problems.append("%s holds no error codes" % folder)
             continue
