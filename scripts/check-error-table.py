@@ -12,7 +12,8 @@ shape of their code, so that a rewrite of a binding keeps being checked:
 - a file that states meanings (nyqctl, the Python package) must hold each meaning as a string literal, and
   a name written beside a meaning ("NYQ_ERR_READ", "a read ...") must be written beside its own;
 - a file of declarations (the Python, C#, Pascal and VB6 ones) must bind each name to its value
-  (NYQ_ERR_READ = 8, ERR_READ = 8, READ = 8, ... As Long = 8) and spell each name that it prints;
+  (NYQ_ERR_READ = 8, ERR_READ = 8, READ = 8, ... As Long = 8); one without (nyqctl's table, in the order
+  of the codes) must spell each name;
 - any other file that happens to hold one meaning must hold them all.
 """
 
@@ -114,8 +115,9 @@ def check_source(label: str, text: str, rows: List[Row], meanings: str, values: 
             binding = r"\b(?:NYQ_)?(?:ERR_)?%s\b(?:\s+As\s+\w+)?\s*=\s*%d\b" % (re.escape(short_name(name)), code)
             if not re.search(binding, text):
                 problems.append("%s does not bind %s to %d" % (label, name, code))
+    # Where no value is bound to a name (nyqctl's table, in the order of the codes), the names are spelled.
     for code, name, _ in rows:
-        if name and meanings and name not in strings:
+        if name and meanings and not values and name not in strings:
             problems.append("%s does not spell the name %s" % (label, name))
     return problems
 
