@@ -53,7 +53,11 @@ for attempt in $(seq 1 60); do
   if "${as_root[@]}" dpkg -i "${debs[@]}" >"$work/install.log" 2>&1; then
     break
   fi
-  grep -q "lock" "$work/install.log" && [ "$attempt" -lt 60 ] || { cat "$work/install.log"; remove; fail "dpkg -i failed"; }
+  if ! grep -q "lock" "$work/install.log" || [ "$attempt" -eq 60 ]; then
+    cat "$work/install.log"
+    remove
+    fail "dpkg -i failed"
+  fi
   sleep 2
 done
 trap remove EXIT
@@ -65,8 +69,11 @@ cc -std=c99 -Wall -Werror -o "$work/pkg-consumer" "$consumer/consumer.c" $(pkg-c
 (cd / && env -u LD_LIBRARY_PATH "$work/pkg-consumer") || fail "the pkg-config host does not run"
 
 step "a C host through find_package"
-cmake -S "$consumer" -B "$work/cmake-consumer" -DCMAKE_BUILD_TYPE=Release >"$work/consumer.log" 2>&1 &&
-  cmake --build "$work/cmake-consumer" >>"$work/consumer.log" 2>&1 || { cat "$work/consumer.log"; fail "the find_package host does not build"; }
+if ! cmake -S "$consumer" -B "$work/cmake-consumer" -DCMAKE_BUILD_TYPE=Release >"$work/consumer.log" 2>&1 ||
+  ! cmake --build "$work/cmake-consumer" >>"$work/consumer.log" 2>&1; then
+  cat "$work/consumer.log"
+  fail "the find_package host does not build"
+fi
 grep -q "NYQLib_DIR:PATH=/usr/lib/" "$work/cmake-consumer/CMakeCache.txt" || fail "find_package did not take the installed package"
 (cd / && "$work/cmake-consumer/consumer" && "$work/cmake-consumer/consumer_static") || fail "the find_package host does not run"
 

@@ -8,7 +8,7 @@
 #
 #   tests/help/help_pages_test.sh TOOL NAME MAN_PAGE COMPLETION
 set -euo pipefail
-tool=$1 name=$2 page=$3 completion=$4
+tool=$(realpath "$1") name=$2 page=$(realpath "$3") completion=$(realpath "$4")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -56,12 +56,11 @@ complete_line() {
     printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@" | sort -u
 }
 while read -r path; do
-  # shellcheck disable=SC2086
-  words=("$name" $path)
+  read -ra words <<<"$name $path"
   expected=$(subcommands_of "$path" | sort -u)
   if [ -n "$expected" ]; then
     got=$(complete_line "${words[@]}" "")
-    [ "$got" = "$expected" ] || fail "'$name $path <TAB>' offers '$(echo $got)', not '$(echo $expected)'"
+    [ "$got" = "$expected" ] || fail "'$name $path <TAB>' offers '${got//$'\n'/ }', not '${expected//$'\n'/ }'"
   fi
   got=$(complete_line "${words[@]}" "--")
   for option in $(options_of "$path" | grep -- '^--'); do
