@@ -53,6 +53,7 @@ version=$(sed -n 's/^project(NYQLib VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMa
 major=${version%%.*}
 minor=$(echo "$version" | cut -d. -f2)
 [ -f "$prefix/include/NYQLib.h" ] || fail "no include/NYQLib.h"
+[ -f "$prefix/share/man/man3/NYQLib.3" ] || fail "no share/man/man3/NYQLib.3"
 [ "$(readlink "$libdir/libNYQLib.so")" = "libNYQLib.so.$major" ] || fail "libNYQLib.so does not link to libNYQLib.so.$major"
 [ "$(readlink "$libdir/libNYQLib.so.$major")" = "libNYQLib.so.$version" ] ||
   fail "libNYQLib.so.$major does not link to libNYQLib.so.$version"
@@ -68,6 +69,11 @@ repeated=$(sed -n 's/.*INTERFACE_INCLUDE_DIRECTORIES "\(.*\)"/\1/p' "$libdir/cma
 for tool in nyqctl nyq-mkfirmware nyq-sim; do
   if [ -x "$build/tools/$tool" ] && [ ! -x "$prefix/bin/$tool" ]; then
     fail "the build made $tool but it was not installed"
+  fi
+  if [ -x "$build/tools/$tool" ]; then
+    for file in "share/man/man1/$tool.1" "share/bash-completion/completions/$tool"; do
+      [ -f "$prefix/$file" ] || fail "the build made $tool but installed no $file"
+    done
   fi
 done
 
