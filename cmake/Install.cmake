@@ -104,7 +104,12 @@ set(NYQ_SHIPPED_SOURCES
   examples/python/example.py)
 foreach(source ${NYQ_SHIPPED_SOURCES})
   get_filename_component(folder ${source} DIRECTORY)
-  install(FILES ${PROJECT_SOURCE_DIR}/${source} DESTINATION ${CMAKE_INSTALL_DATADIR}/NYQLib/${folder})
+  # A script is shipped runnable, as its first line asks.
+  if(source MATCHES "\\.sh$")
+    install(PROGRAMS ${PROJECT_SOURCE_DIR}/${source} DESTINATION ${CMAKE_INSTALL_DATADIR}/NYQLib/${folder})
+  else()
+    install(FILES ${PROJECT_SOURCE_DIR}/${source} DESTINATION ${CMAKE_INSTALL_DATADIR}/NYQLib/${folder})
+  endif()
 endforeach()
 
 if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
