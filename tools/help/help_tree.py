@@ -19,20 +19,20 @@ _SECTIONS = {"Positionals:": "positionals", "Options:": "options", "Subcommands:
 
 @dataclass
 class Entry:
-    """One line of a section: the spec ("--port TEXT=COM1", "get") and its text."""
+    """One line of a section: the term ("--port TEXT=COM1", "get") and its text."""
 
-    spec: str
+    term: str
     text: str = ""
 
     @property
     def names(self) -> List[str]:
         """An option's names ("-h", "--help"); a positional's or subcommand's one name."""
-        return self.spec.split(" ")[0].split(",")
+        return self.term.split(" ")[0].split(",")
 
     @property
     def takes_value(self) -> bool:
-        """Whether an option is followed by a value (its spec names a type: TEXT, INT, UINT, ...)."""
-        rest = self.spec.split(" ", 1)[1] if " " in self.spec else ""
+        """Whether an option is followed by a value (its term names a type: TEXT, INT, UINT, ...)."""
+        rest = self.term.split(" ", 1)[1] if " " in self.term else ""
         return bool(re.match(r"[A-Z][A-Z0-9_]*(?![a-z])", rest))
 
 

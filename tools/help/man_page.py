@@ -23,9 +23,9 @@ def _escape(text: str) -> str:
     return text
 
 
-def _option_spec(spec: str) -> str:
-    """The spec with its names in bold and the minus signs as roff wants them."""
-    names, _, rest = spec.partition(" ")
+def _option_term(term: str) -> str:
+    """The term with its names in bold and the minus signs as roff wants them."""
+    names, _, rest = term.partition(" ")
     bold = ", ".join("\\fB%s\\fR" % name.replace("-", "\\-") for name in names.split(","))
     return bold + (" \\fI%s\\fR" % _escape(rest) if rest else "")
 
@@ -33,7 +33,7 @@ def _option_spec(spec: str) -> str:
 def _entries(lines: List[str], entries: List[help_tree.Entry], options: bool) -> None:
     for entry in entries:
         lines.append(".TP")
-        lines.append(_option_spec(entry.spec) if options else "\\fB%s\\fR" % _escape(entry.spec))
+        lines.append(_option_term(entry.term) if options else "\\fB%s\\fR" % _escape(entry.term))
         lines.append(_escape(entry.text) if entry.text else "\\&")
 
 
