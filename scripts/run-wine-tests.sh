@@ -176,6 +176,15 @@ pass() {
 
 missing_option=()
 [ -z "$missing" ] || missing_option=(--missing-port "$missing")
+# A port whose device is no serial line: one more free COMn, mapped to /dev/null.
+for n in 8 7 6 5 10; do
+  if [ "COM$n" != "$missing" ] && { [ ! -e "$WINEPREFIX/dosdevices/com$n" ] ||
+    [ "$(readlink "$WINEPREFIX/dosdevices/com$n")" = /dev/null ]; }; then
+    ln -sfn /dev/null "$WINEPREFIX/dosdevices/com$n"
+    missing_option+=(--not-serial-port "COM$n")
+    break
+  fi
+done
 
 # Runs the library as a host sees it, then the Win32 backend beneath it, each under the command in
 # `supervisor` (if any); SUFFIX names the passes, the other arguments go to both programs.
