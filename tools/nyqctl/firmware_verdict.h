@@ -29,6 +29,18 @@ struct FirmwareVerdict {
 // The test that a download with this `fileFormat` (NYQ_FIRMWARE_HEX or NYQ_FIRMWARE_BIN) makes.
 FirmwareVerdict TestFirmwareFile(const std::string& path, int fileFormat);
 
+class ToolContext;
+
+// How much of the test a download makes before it sends: the RS232 downloads test the whole file, the
+// PS/2 download only the file as such (it sends the records as they stand).
+enum class FirmwareTest { kWhole, kAsAFile };
+
+// Before a download's port or channel opens: kExitOk for a file that the download's test passes;
+// otherwise, after reporting why, kExitFileError for a file that cannot be read and kExitFailed for
+// one that was read and refused (the statuses of `firmware --check`).
+int RefuseUnusableFirmware(ToolContext& context, const std::string& path, int fileFormat,
+                           FirmwareTest test = FirmwareTest::kWhole);
+
 // "hex" or "bin", as the results name a file format.
 const char* FirmwareFormatName(int fileFormat);
 
