@@ -71,7 +71,7 @@ const CheckCase kCheckCases[] = {
     {"valid_image", "IMAGE", true, 0, "4 records"},
     {"hex_as_image", "HEX", true, 1, "send it without --bin"},
     {"image_as_hex", "IMAGE", false, 1, "send it with --bin"},
-    {"directory", NYQ_TOOL_TEST_DIR, false, 1, "directory"},
+    {"directory", NYQ_TOOL_TEST_DIR, false, 4, "directory"},
     {"missing", "/nonexistent/firmware.hex", false, 4, "no such file"},
 };
 
@@ -86,7 +86,7 @@ TEST(NyqctlFirmwareRefusal, FileIsTestedBeforeThePortOpens) {
         int exitStatus;
         const char* reasonPart;
     } cases[] = {
-        {NYQ_TOOL_TEST_DIR, false, 1, "directory"},
+        {NYQ_TOOL_TEST_DIR, false, 4, "directory"},
         {"/nonexistent/missing.hex", false, 4, "no such file"},
         {"/nonexistent/missing.bin", true, 4, "no such file"},
     };

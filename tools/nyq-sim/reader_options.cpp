@@ -7,6 +7,7 @@
 #include "exact_size_file.h"
 #include "frame_log.h"
 #include "hex_text.h"
+#include "output_file.h"
 #include "protocol/command_table.h"
 
 namespace nyq::simtool {
@@ -217,8 +218,34 @@ void AddReaderOptions(CLI::App& command, ReaderChoices& choices) {
                        "appends one JSON object per line to FILE for every frame the reader receives");
 }
 
+namespace {
+
+// Every file the reader writes is checked before it starts: a FIFO or a device is refused at once,
+// rather than waited on when the first word or image comes.
+bool CheckOutputFiles(const ReaderChoices& choices, std::string* error) {
+    const struct {
+        const char* option;
+        const std::string& path;
+    } outputs[] = {{"--save-config-word", choices.saveConfigWordFile},
+                   {"--save-firmware", choices.saveFirmwareFile},
+                   {"--log", choices.logFile}};
+    for (const auto& output : outputs) {
+        const std::string problem = output.path.empty() ? "" : tool::OutputPathProblem(output.path);
+        if (!problem.empty()) {
+            *error = std::string(output.option) + ": " + output.path + " " + problem;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ReadReaderSetup(const ReaderChoices& choices, ReaderSetup* setup, std::string* error) {
     *setup = ReaderSetup{};
+    if (!CheckOutputFiles(choices, error)) {
+        return false;
+    }
     setup->saveConfigWordFile = choices.saveConfigWordFile;
     setup->saveFirmwareFile = choices.saveFirmwareFile;
     setup->logFile = choices.logFile;

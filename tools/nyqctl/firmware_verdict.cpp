@@ -15,6 +15,7 @@ FirmwareVerdict TestFirmwareFile(const std::string& path, int fileFormat) {
     verdict.passed = check.Passed();
     verdict.unreadable = check.fault == firmware::FirmwareFault::kNotFound ||
                          check.fault == firmware::FirmwareFault::kCannotOpen ||
+                         check.fault == firmware::FirmwareFault::kNotRegularFile ||
                          check.fault == firmware::FirmwareFault::kReadFailed;
     verdict.fileRefused = verdict.unreadable || check.fault == firmware::FirmwareFault::kNotRegularFile ||
                           check.fault == firmware::FirmwareFault::kTooLarge ||

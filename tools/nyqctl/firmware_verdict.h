@@ -13,8 +13,8 @@ namespace nyq::tool {
 
 struct FirmwareVerdict {
     bool passed = false;
-    // The file itself could not be read (missing, access denied, a failed read), as opposed to a file
-    // that was read and refused.
+    // The file itself could not be read (missing, access denied, no regular file, a failed read), as
+    // opposed to a file that was read and refused.
     bool unreadable = false;
     // Refused as a file, before any record was looked at: unreadable, no regular file, too large or
     // (as an image) too small.

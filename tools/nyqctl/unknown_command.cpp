@@ -69,7 +69,7 @@ std::optional<UnknownCommand> FindUnknownCommand(CLI::App& app, const std::vecto
             const size_t equals = word.find('=');
             const CLI::Option* option = OptionNamed(current, word.substr(0, equals));
             // The value of an option that takes one is no command ("--port COM3").
-            if (option != nullptr && equals == std::string::npos && option->get_type_size_max() > 0) {
+            if (option != nullptr && equals == std::string::npos && option->get_expected_min() > 0) {
                 ++i;
             }
             continue;
