@@ -220,5 +220,27 @@ TEST(NyqctlScriptCheck, StepsOfAGoodScriptRunOnceEach) {
         << run.errorText;
 }
 
+// JSON is UTF-8 whatever bytes a file name holds: a name in UTF-8 stands as it is, bytes that are no
+// UTF-8 become U+FFFD (the parser refuses any JSON that is not UTF-8).
+TEST(NyqctlJsonText, FileNamesAreUtf8) {
+    const struct {
+        std::string leaf;
+        std::string shown;
+    } cases[] = {
+        {"w\xC3\xB6rt.bin", "w\xC3\xB6rt.bin"},
+        {"bad\xFF\xC3.bin", "bad\xEF\xBF\xBD\xEF\xBF\xBD.bin"},
+        {"cut\xE2\x82.bin", "cut\xEF\xBF\xBD\xEF\xBF\xBD.bin"},
+        {"surrogate\xED\xA0\x80.bin", "surrogate\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.bin"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool(kNyqctlPath, {"--json", "config", "get", "/no/such/dir/" + c.leaf});
+        EXPECT_EQ(run.exitStatus, 4) << run.errorText;
+        ASSERT_EQ(run.outputLines.size(), 1u);
+        const json record = json::parse(run.outputLines[0]);
+        EXPECT_NE(record["message"].get<std::string>().find("/no/such/dir/" + c.shown), std::string::npos)
+            << record["message"];
+    }
+}
+
 }  // namespace
 }  // namespace nyq::testing

@@ -267,14 +267,15 @@ TEST_P(NyqSimOutputFile, IsRefusedAtOnceWithItsReason) {
         for (const char* mode : {"run", "serve"}) {
             const std::string tail = std::string(mode) == "run" ? " -- true" : " --link \"$0.link\" --for 30";
             const auto start = std::chrono::steady_clock::now();
-            const int status = ExitStatusOf({"/bin/sh", "-c",
-                                             "exec \"$1\" " + std::string(mode) + " \"$2\" \"$0\"" + tail +
-                                                 " 2>\"$3\"",
-                                             path.path, NYQ_SIM_PATH, option, errors.path});
+            const int status = ExitStatusOf(
+                {"/bin/sh", "-c", "exec \"$1\" " + std::string(mode) + " \"$2\" \"$0\"" + tail + " 2>\"$3\"",
+                 path.path, NYQ_SIM_PATH, option, errors.path});
             EXPECT_EQ(status, 2) << mode << " " << option;
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << mode << " " << option;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+                << mode << " " << option;
             const std::string text = ReadFile(errors.path);
-            EXPECT_NE(text.find(std::string(option) + ": " + path.path + " " + GetParam().reason), std::string::npos)
+            EXPECT_NE(text.find(std::string(option) + ": " + path.path + " " + GetParam().reason),
+                      std::string::npos)
                 << text;
         }
     }
@@ -292,11 +293,13 @@ INSTANTIATE_TEST_SUITE_P(
 // In a folder that does not exist.
 TEST(NyqSimRunTool, OutputInAMissingFolderIsRefused) {
     const ScratchFile errors("output_missing_folder");
-    const int status = ExitStatusOf({"/bin/sh", "-c", "exec \"$0\" run --log /no/such/dir/frames.log -- true 2>\"$1\"",
-                                     NYQ_SIM_PATH, errors.path});
+    const int status =
+        ExitStatusOf({"/bin/sh", "-c", "exec \"$0\" run --log /no/such/dir/frames.log -- true 2>\"$1\"",
+                      NYQ_SIM_PATH, errors.path});
     EXPECT_EQ(status, 2);
-    EXPECT_NE(ReadFile(errors.path).find("--log: /no/such/dir/frames.log is in /no/such/dir, which does not exist"),
-              std::string::npos)
+    EXPECT_NE(
+        ReadFile(errors.path).find("--log: /no/such/dir/frames.log is in /no/such/dir, which does not exist"),
+        std::string::npos)
         << ReadFile(errors.path);
 }
 
@@ -305,8 +308,8 @@ TEST(NyqSimRunTool, OutputInAMissingFolderIsRefused) {
 TEST(NyqSimRunTool, EndsOnSigtermAlsoWhenTheCommandIgnoresIt) {
     const pid_t sim = fork();
     if (sim == 0) {
-        execl(NYQ_SIM_PATH, NYQ_SIM_PATH, "run", "--", "/bin/sh", "-c", "trap '' TERM; sleep 60 & wait; sleep 60",
-              nullptr);
+        execl(NYQ_SIM_PATH, NYQ_SIM_PATH, "run", "--", "/bin/sh", "-c",
+              "trap '' TERM; sleep 60 & wait; sleep 60", nullptr);
         _exit(127);
     }
     ASSERT_GT(sim, 0);
