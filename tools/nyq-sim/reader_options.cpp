@@ -172,8 +172,8 @@ void AddReaderOptions(CLI::App& command, ReaderChoices& choices) {
                        "the stored configuration word: a 128-byte binary file (as `nyqctl config get` "
                        "writes it); default bytes 00h, 01h, ... 7Fh");
     command.add_option("--save-config-word", choices.saveConfigWordFile,
-                       "writes the configuration word to FILE at the start and whenever the host stores a "
-                       "new one");
+                       "writes the configuration word to FILE (a regular file, made if missing) at the start "
+                       "and whenever the host stores a new one");
     command.add_option("--answer", choices.answers,
                        "CODE=HEX: the data field of the answer to NYQControl code CODE, such as 0=11223344 "
                        "or 5=9000 (repeatable); unset codes answer 90h 00h (6-byte answers), bytes counting "
@@ -212,10 +212,11 @@ void AddReaderOptions(CLI::App& command, ReaderChoices& choices) {
                        "resends): taken, restart15, restart16 (start over), wrong-lrc, other (a status that "
                        "acknowledges nothing), short, or none (no answer) (repeatable)");
     command.add_option("--save-firmware", choices.saveFirmwareFile,
-                       "when a download ends, writes the records received since its last restart to FILE, "
-                       "back to back");
+                       "when a download ends, writes the records received since its last restart to FILE (a "
+                       "regular file, made if missing), back to back");
     command.add_option("--log", choices.logFile,
-                       "appends one JSON object per line to FILE for every frame the reader receives");
+                       "appends one JSON object per line to FILE (a regular file, made if missing) for every "
+                       "frame the reader receives");
 }
 
 namespace {

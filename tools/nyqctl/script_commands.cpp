@@ -186,7 +186,8 @@ void AddScriptCommands(CLI::App& app, ToolContext& context) {
     auto runOptions = std::make_shared<ScriptOptions>();
     auto* run = app.add_subcommand("run",
                                    "run each STEP (a command with its arguments, quoted as one) on one "
-                                   "open session, stopping at the first failure");
+                                   "open session, stopping at the first failure; every step is checked "
+                                   "before the first runs");
     run->add_option("STEP", runOptions->steps,
                     "a command line, e.g. \"control 0\" or \"config get word.bin\"")
         ->required();
@@ -198,8 +199,12 @@ void AddScriptCommands(CLI::App& app, ToolContext& context) {
     auto scriptOptions = std::make_shared<ScriptOptions>();
     auto* script = app.add_subcommand("script",
                                       "run the steps of FILE (one command per line, # comments; - "
-                                      "for standard input) on one open session");
-    script->add_option("FILE", scriptOptions->file, "the script, or - for standard input")->required();
+                                      "for standard input) on one open session; every step is checked "
+                                      "before the first runs");
+    script
+        ->add_option("FILE", scriptOptions->file,
+                     "the script (a regular file of at most 1 MiB), or - for standard input")
+        ->required();
     script->add_flag("--keep-going", scriptOptions->keepGoing, "go on after a step fails");
     script->callback([&context, scriptOptions] { context.exitStatus = RunScript(context, *scriptOptions); });
 }
