@@ -38,14 +38,14 @@ uint32_t ModemStatusBits(int lines) {
 class PosixSerialDevice final : public SerialDevice {
   public:
     // `wake` is a non-blocking pipe, or -1 twice for a device whose reads cannot be interrupted;
-    // `original` is what the tty's settings were before this library changed any.
-    PosixSerialDevice(int fd, const int (&wake)[2], const SavedLineSettings& original)
-        : fd(fd), wakeRead(wake[0]), wakeWrite(wake[1]), original(original) {}
+    // `found` is what the tty's settings were before this library changed any.
+    PosixSerialDevice(int fd, const int (&wake)[2], const SavedLineSettings& found)
+        : fd(fd), wakeRead(wake[0]), wakeWrite(wake[1]), found(found) {}
     // The tty gets back the settings it had before the open (another program, or the terminal the
     // host runs in, finds it as it left it). The cause of a failure that led here stays in errno.
     ~PosixSerialDevice() override {
         const int cause = errno;
-        RestoreLineSettings(fd, original);
+        RestoreLineSettings(fd, found);
         (void)close(fd);
         if (wakeRead >= 0) {
             (void)close(wakeRead);
@@ -176,7 +176,7 @@ class PosixSerialDevice final : public SerialDevice {
     int fd;
     int wakeRead;
     int wakeWrite;
-    SavedLineSettings original;
+    SavedLineSettings found;
     CommTimeouts timeouts;
     // A write has gone out and no read has followed it yet.
     bool answerAwaited = false;
@@ -226,13 +226,13 @@ std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& path) {
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         return Refuse(fd, errno == EWOULDBLOCK ? EBUSY : errno);
     }
-    SavedLineSettings original;
-    if (!SaveLineSettings(fd, &original)) {
+    SavedLineSettings found;
+    if (!SaveLineSettings(fd, &found)) {
         return Refuse(fd, errno);
     }
     int wake[2];
     OpenWakePipe(wake);
-    auto* device = new (std::nothrow) PosixSerialDevice(fd, wake, original);
+    auto* device = new (std::nothrow) PosixSerialDevice(fd, wake, found);
     if (device == nullptr) {
         if (wake[0] >= 0) {
             (void)close(wake[0]);
@@ -241,7 +241,7 @@ std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& path) {
         return Refuse(fd, ENOMEM);
     }
     std::unique_ptr<SerialDevice> opened(device);
-    // From here on the device puts the original settings back when it goes, whatever fails.
+    // From here on the device puts the settings it found back when it goes, whatever fails.
     if (!device->MakeRawMode()) {
         return nullptr;
     }
