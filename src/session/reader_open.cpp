@@ -48,7 +48,8 @@ int MatchPortName(const char* portName) {
 CNYQ* OpenReader(const char* portName, int baudRate, int parity, int readTimeout,
                  platform::Platform& platform) {
     int portIndex = MatchPortName(portName);
-    const bool byPath = portIndex < 0 && platform.IsDevicePath(portName);
+    const bool byPath =
+        portIndex < 0 && (platform.IsDevicePath(portName) || platform.IsNetworkPortName(portName));
     if (portIndex < 0 && !byPath) {
         return nullptr;
     }
