@@ -16,6 +16,7 @@ if [ "${1:-}" != "--build" ]; then
     lld llvm
     python3 python3-pip python3-setuptools python3-wheel
     mono-mcs mono-runtime fp-compiler
+    ser2net python3-serial
   )
 fi
 
