@@ -21,4 +21,15 @@ struct OpenDiagnosis {
 // refused to open `portName` at `baudRate`.
 OpenDiagnosis DiagnoseOpenFailure(const std::string& portName, int portNumber, int baudRate);
 
+// Whether the name is a serial device server's ("rfc2217://HOST:PORT"), well formed or not.
+bool IsNetworkPortName(const std::string& portName);
+
+// Why a serial device server's name did not open, with the cause the system gave (errno or the last
+// error, read at once after the failed open): reason "name" for a malformed one, "network" otherwise.
+OpenDiagnosis DiagnoseNetworkOpenFailure(const std::string& portName);
+
+// The system's words for the cause that the last failed open left (errno, or the thread's last error);
+// empty when it left none.
+std::string LastOpenCause();
+
 }  // namespace nyq::tool
