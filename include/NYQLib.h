@@ -110,7 +110,9 @@ typedef struct FirmwareRequest {
 /* Session. NYQOpen takes "COM1" to "COM10" (letter case ignored; on Linux COMn is /dev/ttyS{n-1}).
  * Builds for Linux and other POSIX systems also take an absolute device path ("/dev/ttyUSB0",
  * "/dev/serial/by-id/..."), opened with the same settings, timeouts and exclusive hold as COMn;
- * the Windows builds take COM1 to COM10 only. Any other name gives null without touching a port. */
+ * the Windows builds also take "\\.\COMn" for any n. Every build takes "rfc2217://HOST:PORT", a reader
+ * behind a serial device server (RFC 2217; docs/network.md). Any other name gives null without touching a
+ * port. */
 NYQ_PUBLIC NYQHandle NYQ_API NYQOpen(const char* portName, int baudRate, int parity, int readTimeout);
 NYQ_PUBLIC int NYQ_API NYQClose(NYQHandle reader);
 NYQ_PUBLIC int NYQ_API NYQRead(NYQHandle reader, unsigned char* buffer, int length, int* bytesRead);

@@ -143,8 +143,8 @@ class Platform {
 
     // Opens COMn (n counted from 1); null when the device cannot be opened.
     virtual std::unique_ptr<SerialDevice> OpenSerial(int portNumber) = 0;
-    // Whether a port name that is not COMn names a device of this system by its path. Only systems
-    // whose serial devices live in a file system say yes; elsewhere such a name matches no port.
+    // Whether a port name that is not COMn names a device of this system by its path: an absolute path
+    // on POSIX, "\\.\COMn" for any n on Windows; elsewhere such a name matches no port.
     virtual bool IsDevicePath(const char* /*portName*/) { return false; }
     // Opens a device that IsDevicePath accepted, exactly as OpenSerial opens COMn; null when it
     // cannot be opened.
