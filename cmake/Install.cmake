@@ -65,8 +65,33 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
 
-# The bindings and the examples, as sources for the integrator's own build.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/ DESTINATION ${CMAKE_INSTALL_DATADIR}/NYQLib/bindings
-  PATTERN CMakeLists.txt EXCLUDE PATTERN __pycache__ EXCLUDE)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/NYQLib/examples
-  PATTERN CMakeLists.txt EXCLUDE)
+# The bindings and the examples, as sources for the integrator's own build: each file named, never a
+# folder, so that what a compiler, an interpreter or a checker leaves in the tree (Free Pascal's .o and
+# .ppu, __pycache__, .mypy_cache) is not shipped. A new source file of theirs goes into this list.
+set(NYQ_SHIPPED_SOURCES
+  bindings/dotnet/NYQLib.cs
+  bindings/dotnet/tests/BindingCheck.cs
+  bindings/pascal/NYQLib.pas
+  bindings/pascal/tests/binding_check.pas
+  bindings/python/README.md
+  bindings/python/pyproject.toml
+  bindings/python/backend/nyqlib_backend.py
+  bindings/python/src/nyqlib/__init__.py
+  bindings/python/src/nyqlib/_card_events.py
+  bindings/python/src/nyqlib/_library.py
+  bindings/python/src/nyqlib/commands.py
+  bindings/python/src/nyqlib/errors.py
+  bindings/python/src/nyqlib/ps2.py
+  bindings/python/src/nyqlib/py.typed
+  bindings/python/src/nyqlib/reader.py
+  bindings/python/tests/check_editable_install.sh
+  bindings/python/tests/test_nyqlib.py
+  bindings/vb6/NYQLib.bas
+  examples/README.md
+  examples/c/nyq_example.c
+  examples/csharp/Example.cs
+  examples/python/example.py)
+foreach(source ${NYQ_SHIPPED_SOURCES})
+  get_filename_component(folder ${source} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${source} DESTINATION ${CMAKE_INSTALL_DATADIR}/NYQLib/${folder})
+endforeach()

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Takes a Linux build of NYQLib as an integrator would: installs it into a temporary prefix, checks
 # what is there (header, shared library with its SONAME and links, static library, CMake package,
-# nyqlib.pc, the tools the build made), builds and runs a small C host through find_package (shared and
+# nyqlib.pc, the tools the build made, the bindings and examples as the tree's sources and nothing
+# else), builds and runs a small C host through find_package (shared and
 # static, in a C and C++ project and in a C-only one) and through pkg-config (shared and static),
 # checks that the package refuses a version it does not provide, and makes the release tarball with
 # CPack. Last, it configures a project that takes the source tree in
@@ -32,6 +33,17 @@ step() { echo "check-install: $*"; }
 
 step "installing $build into a temporary prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install failed"; }
+
+step "checking that the bindings and examples installed are the tree's sources and no more"
+bash "$source_dir/scripts/check-shipped-sources.sh" "$prefix/share/NYQLib"
+# The check itself catches what a Free Pascal run leaves beside the unit.
+cp -r "$prefix/share/NYQLib" "$work/tainted-share"
+touch "$work/tainted-share/bindings/pascal/NYQLib.o" "$work/tainted-share/bindings/pascal/nyqlib.ppu"
+if bash "$source_dir/scripts/check-shipped-sources.sh" "$work/tainted-share" >"$work/tainted.log" 2>&1 ||
+  ! grep -q "bindings/pascal/NYQLib.o" "$work/tainted.log"; then
+  cat "$work/tainted.log"
+  fail "check-shipped-sources.sh passed a share/NYQLib holding Free Pascal's objects"
+fi
 
 shared=$(find "$prefix" -name libNYQLib.so -print -quit)
 [ -n "$shared" ] || fail "no libNYQLib.so installed"

@@ -4,7 +4,8 @@
 # -DNYQ_PACKAGE_WIN64_BUILD naming the 64-bit one) and checks what it holds: per architecture the DLL,
 # its import libraries for MSVC (NYQLib.lib) and MinGW (libNYQLib.dll.a), the static library, the .def,
 # the header, the CMake package, the docs, the bindings and the examples, and nyqctl.exe and
-# nyq-mkfirmware.exe where the build makes them; and that each DLL's version resource names its
+# nyq-mkfirmware.exe where the build makes them; that the bindings and examples are the tree's sources
+# and nothing else (scripts/check-shipped-sources.sh); and that each DLL's version resource names its
 # company, copyright and version. The unpacked tree then serves a MinGW consumer through its CMake
 # package (tests/packaging/consumer, linked with the DLL and with the static library).
 #
@@ -53,6 +54,9 @@ for i in "${!arches[@]}"; do
     x64) triple=x86_64 ;;
   esac
   [ -d "$work/unpacked" ] || (mkdir "$work/unpacked" && cd "$work/unpacked" && cmake -E tar xf "$zip")
+  # Only the tree's sources, whatever a Free Pascal or Python run left beside them.
+  bash "$source_dir/scripts/check-shipped-sources.sh" "$work/unpacked/NYQLib-$version-win/$arch/share/NYQLib" ||
+    fail "the zip's $arch/share/NYQLib holds what the build neither made nor lists"
   consumer_build="$work/consumer-$arch"
   if ! cmake -S "$source_dir/tests/packaging/consumer" -B "$consumer_build" \
     -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchain-mingw-$triple.cmake" \

@@ -14,7 +14,7 @@ if [ "${1:-}" != "--build" ]; then
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine wine64 wine32:i386
     lld llvm
-    python3 python3-pip python3-setuptools python3-wheel
+    python3 python3-pip python3-setuptools python3-wheel python3-venv mypy
     mono-mcs mono-runtime fp-compiler
     ser2net python3-serial
   )

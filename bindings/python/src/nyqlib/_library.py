@@ -7,6 +7,8 @@ import os
 import sys
 from typing import Any, Optional
 
+from .errors import OpenError
+
 # The host's value handed back to callbacks: uintptr_t, as wide as a pointer.
 NYQParam = ctypes.c_size_t
 
@@ -76,10 +78,15 @@ def load(path: Optional[str] = None) -> Any:
     with the standard calling convention (WinDLL), every other build with the C one.
     """
     path = path or _default_path()
+    # The cause of a failed NYQOpen is the platform's: errno on POSIX, GetLastError() on Windows.
+    # ctypes keeps a copy of it per thread for the libraries loaded with these flags.
+    library: Any
     if sys.platform == "win32" and ctypes.sizeof(ctypes.c_void_p) == 4:
-        library = ctypes.WinDLL(path)
+        library = ctypes.WinDLL(path, use_last_error=True)
+    elif sys.platform == "win32":
+        library = ctypes.CDLL(path, use_last_error=True)
     else:
-        library = ctypes.CDLL(path)
+        library = ctypes.CDLL(path, use_errno=True)
     for name, (result, arguments) in _PROTOTYPES.items():
         try:
             function = getattr(library, name)
@@ -101,6 +108,28 @@ def library() -> Any:
     if _loaded is None:
         _loaded = load()
     return _loaded
+
+
+def clear_system_error() -> None:
+    """Clears this thread's copy of errno (GetLastError() on Windows) before a call that may set it."""
+    if sys.platform == "win32":
+        ctypes.set_last_error(0)
+    else:
+        ctypes.set_errno(0)
+
+
+def system_error() -> int:
+    """The errno (GetLastError() on Windows) that the last call of the library left on this thread."""
+    if sys.platform == "win32":
+        return int(ctypes.get_last_error())
+    return int(ctypes.get_errno())
+
+
+def open_error(operation: str, cause: int, port: str) -> OpenError:
+    """The exception for an open that gave no handle, with the cause from system_error()."""
+    if sys.platform == "win32":
+        return OpenError(operation, filename=port, windows_error=cause)
+    return OpenError(operation, cause, port)
 
 
 def byte_buffer(data: bytes) -> "ctypes.Array[ctypes.c_ubyte]":
