@@ -218,32 +218,19 @@ if [ "$lines_status" -eq 0 ] && [ -n "$peer" ]; then
         status=1
       fi
     done
-    # The same reader checks over the network: the reader emulator behind the real ser2net (supervised by
-    # nyq-sim for the modem lines, on a free port of the loopback), reached as rfc2217://127.0.0.1:PORT.
-    ser2net_program=$(command -v ser2net || true)
-    if [ -n "$ser2net_program" ]; then
-      tcp_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-      printf 'connection: &reader\n  accepter: telnet(rfc2217),tcp,127.0.0.1,%s\n  connector: serialdev,/dev/ttyS0,9600n81,local\n' \
-        "$tcp_port" >"$run/ser2net.yaml"
-      received="$run/firmware-received-ser2net.bin"
-      rm -f "$received" "$run/ser2net.pid"
-      "$nyq_sim" run --com 1 --cts on --download bin --download-records 4 --save-firmware "$received" -- \
-        "$ser2net_program" -u -n -d -c "$run/ser2net.yaml" -P "$run/ser2net.pid" >"$run/ser2net.out" 2>&1 </dev/null &
-      ser2net_supervisor=$!
-      for _ in $(seq 100); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$tcp_port") 2>/dev/null && break
-        sleep 0.1
-      done
-      pass "reader-ser2net" wine "$exe" "$dll_arg" --reader-port "rfc2217://127.0.0.1:$tcp_port" \
-        --firmware "$(windows_path "$run/firmware.bin")" --cts on
-      [ -s "$run/ser2net.pid" ] && kill "$(cat "$run/ser2net.pid")" 2>/dev/null || true
-      wait "$ser2net_supervisor" 2>/dev/null || true
-      if ! cmp -s "$run/firmware.bin" "$received"; then
-        echo "the reader behind ser2net received another firmware image than the file's, or none"
-        status=1
-      fi
-    else
-      echo "NOTE: no ser2net: the reader checks over rfc2217:// did not run"
+    # The same reader checks over the network: the reader emulator behind the real ser2net (with-ser2net.sh),
+    # reached as rfc2217://127.0.0.1:PORT.
+    received="$run/firmware-received-ser2net.bin"
+    rm -f "$received"
+    # shellcheck disable=SC2016
+    pass "reader-ser2net" bash "$source_dir/scripts/with-ser2net.sh" "$nyq_sim" --cts on --download bin \
+      --download-records 4 --save-firmware "$received" -- sh -c 'exec wine "$0" "$1" --reader-port "$NYQ_SER2NET_PORT" --firmware "$2" --cts on' \
+      "$exe" "$dll_arg" "$(windows_path "$run/firmware.bin")"
+    if grep -q '^SKIPPED' "$run/reader-ser2net.err"; then
+      echo "NOTE: no ser2net or no supervision here: the reader checks over rfc2217:// did not run"
+    elif ! cmp -s "$run/firmware.bin" "$received"; then
+      echo "the reader behind ser2net received another firmware image than the file's, or none"
+      status=1
     fi
     if [ -s "$build/wine-hosts.txt" ]; then
       while read -r host; do
