@@ -283,7 +283,7 @@ class NetworkSerialDevice final : public SerialDevice, private TelnetEvents {
         while (written < length) {
             const size_t chunk = length - written < kSendChunk ? length - written : kSendChunk;
             encoded.clear();
-            (void)AppendData(encoded, bytes + written, chunk, reader.SendsBinary());
+            (void)AppendData(encoded, bytes + written, chunk, sendsBinary.load());
             size_t sent = 0;
             const bool whole = SendAll(encoded, deadline, &sent);
             if (whole) {
@@ -424,6 +424,7 @@ class NetworkSerialDevice final : public SerialDevice, private TelnetEvents {
             head = 0;
         }
         reader.Feed(raw, static_cast<size_t>(count), *this);
+        sendsBinary = reader.SendsBinary();
         owedReplies += reader.TakeReplies();
         if (owedReplies.size() > kMaxQueuedReplies) {
             owedReplies.resize(kMaxQueuedReplies);
@@ -555,7 +556,7 @@ class NetworkSerialDevice final : public SerialDevice, private TelnetEvents {
         std::string one;
         for (size_t i = 0; i < chunk && offset < sent; ++i) {
             one.clear();
-            const size_t size = AppendData(one, data + i, 1, reader.SendsBinary());
+            const size_t size = AppendData(one, data + i, 1, sendsBinary.load());
             if (offset + size > sent) {
                 pending += encoded.substr(sent, offset + size - sent);
             }
@@ -586,6 +587,9 @@ class NetworkSerialDevice final : public SerialDevice, private TelnetEvents {
     // Under the send lock: whole commands and escape tails that a stalled send left.
     std::string pending;
 
+    // What the negotiation agreed for the data the client sends, for the writes, which do not take the
+    // receive lock.
+    std::atomic<bool> sendsBinary{false};
     std::atomic<uint8_t> modemState{0};
     std::atomic<bool> lost{false};
     std::atomic<bool> cancelled{false};
