@@ -137,11 +137,13 @@ TEST(Ser2netSession, ResetPulsesRtsAndCtsFollowsIt) {
     EXPECT_GE(steady_clock::now() - start, milliseconds(1550));
     ASSERT_EQ(NYQControl(reader.handle, 5, nullptr, output), 1);
 
-    // Level 0 leaves RTS low: CTS drops, and only the override keeps the reader ready.
+    // Level 0 leaves RTS low, and the override keeps the reader ready whatever CTS does.
     NYQResetCts(reader.handle, 0);
     EXPECT_EQ(NYQGetStatus(reader.handle), 1);
-    NYQResetCts(reader.handle, 0);
-    // Level 1 raises RTS again, and readiness follows CTS.
+    // A negative level leaves RTS low and ends the override: the reader's CTS has dropped with RTS.
+    NYQResetCts(reader.handle, -1);
+    EXPECT_TRUE(EventuallyTrue([&] { return NYQGetStatus(reader.handle) == 0; }, kLineReportWait));
+    // Level 1 raises RTS again, and readiness follows CTS back.
     NYQResetCts(reader.handle, 1);
     EXPECT_TRUE(EventuallyTrue([&] { return NYQGetStatus(reader.handle) == 1; }, kLineReportWait));
 }
