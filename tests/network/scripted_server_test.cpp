@@ -232,8 +232,11 @@ TEST(NetworkOpen, NoServerIsRefusedAtOnce) {
     EXPECT_FALSE(result.opened);
     EXPECT_EQ(result.error, ECONNREFUSED);
     EXPECT_LT(result.took, seconds(2));
+    errno = 0;
     EXPECT_EQ(NYQOpen(("rfc2217://127.0.0.1:" + std::to_string(testing::FreeTcpPort())).c_str(), 9600, 0, 0),
               nullptr);
+    // The cause reaches the host through NYQOpen too.
+    EXPECT_EQ(errno, ECONNREFUSED);
 }
 
 TEST(NetworkOpen, MalformedNamesAreInvalid) {
@@ -244,7 +247,9 @@ TEST(NetworkOpen, MalformedNamesAreInvalid) {
         const OpenResult result = OpenDevice(name);
         EXPECT_FALSE(result.opened) << name;
         EXPECT_EQ(result.error, EINVAL) << name;
+        errno = 0;
         EXPECT_EQ(NYQOpen(name, 9600, 0, 0), nullptr) << name;
+        EXPECT_EQ(errno, EINVAL) << name;
     }
 }
 
