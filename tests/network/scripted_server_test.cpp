@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,7 @@ enum class Script {
     kComPort,                // a device server: answers every setting, acknowledges purges
     kDropsOnData,            // as kComPort, and closes the connection when the first data byte comes
     kStallsOnData,           // as kComPort, and stops reading once the first data byte comes
+    kFloods,                 // as kComPort, and sends IAC IAC (data FFh) without end, read or not
 };
 
 // One connection at a time on a port of its own, served by a thread.
@@ -120,15 +122,19 @@ class ScriptedServer {
             }
             return;
         }
-        if (script == Script::kComPort || script == Script::kDropsOnData || script == Script::kStallsOnData) {
+        if (script != Script::kSilent && script != Script::kRefusesComPort) {
             Send(fd, {kIac, kSb, kComPort, 107, 0x10 | 0x20, kIac, kSe});
         }
         std::vector<uint8_t> sub;
         enum { kData, kCommand, kOption, kSub, kSubIac } phase = kData;
         uint8_t verb = 0;
         bool stalled = false;
+        const std::vector<uint8_t> flood(8192, kIac);
         while (!stop) {
-            if (stalled || !Readable(fd, 20)) {
+            if (script == Script::kFloods) {
+                (void)send(fd, flood.data(), flood.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+            if (stalled || !Readable(fd, script == Script::kFloods ? 1 : 20)) {
                 std::this_thread::sleep_for(milliseconds(stalled ? 20 : 0));
                 continue;
             }
@@ -298,6 +304,42 @@ TEST(NetworkSession, SettingsTheServerRefusesFailTheOpenAndNYQConfigCOM) {
     EXPECT_EQ(NYQConfigCOM(reader, 0, 38400, 8, 2, 0, 0), 1);
     EXPECT_EQ(NYQConfigCOM(reader, 1, 0, 0, 0, 0, 0), 1);
     EXPECT_EQ(NYQClose(reader), 1);
+}
+
+// Resident memory of the test process in KiB.
+long ResidentKib() {
+    long pages = 0;
+    long resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm != nullptr) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST(NetworkSession, FloodingServerNeitherHangsNorGrowsMemory) {
+    ScriptedServer server(Script::kFloods);
+    const long before = ResidentKib();
+    const auto start = steady_clock::now();
+    NYQHandle reader = NYQOpen(server.Name().c_str(), 9600, 0, 300);
+    ASSERT_NE(reader, nullptr);
+    // The flood stands for a reader that never stops sending: the answers to commands are lost in it,
+    // and each fails within its timeouts.
+    unsigned char output[8] = {};
+    for (int i = 0; i < 5; ++i) {
+        (void)NYQControl(reader, 5, nullptr, output);
+    }
+    unsigned char bytes[512];
+    int got = 0;
+    EXPECT_GT(NYQRead(reader, bytes, sizeof bytes, &got), 0);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(NYQClose(reader), 1);
+    EXPECT_LT(steady_clock::now() - start, seconds(30));
+    // The device holds at most its 64 KiB buffer; allow for the allocator and the test's own threads.
+    EXPECT_LT(ResidentKib() - before, 16 * 1024);
 }
 
 struct BrokenExchangeCase {

@@ -357,6 +357,11 @@ class NetworkSerialDevice final : public SerialDevice, private TelnetEvents {
                 if (Ended() || clock.NowMs() >= deadline) {
                     return false;
                 }
+                // Data that nobody reads while the answers are awaited overruns the full buffer, as it
+                // overruns a COM port's receive queue, rather than hold the answers back.
+                if (Buffered() >= kMaxBufferedData) {
+                    ClearBuffer();
+                }
                 (void)Pump(deadline, false);
             }
             if (answers[command] != expected[command]) {
