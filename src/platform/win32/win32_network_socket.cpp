@@ -251,7 +251,7 @@ DWORD ErrorOf(network::StartFailure failure) {
 std::unique_ptr<SerialDevice> OpenWin32NetworkSerialDevice(const std::string& portName, Platform& platform) {
     network::NetworkAddress address;
     if (!network::ParseNetworkPortName(portName.c_str(), &address)) {
-        win32::SetLastError(win32::kErrorInvalidParameter);
+        win32::SetLastError(win32::kErrorInvalidName);
         return nullptr;
     }
     const Winsock* ws = LoadedWinsock();

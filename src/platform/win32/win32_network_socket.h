@@ -12,7 +12,7 @@
 namespace nyq::platform {
 
 // Opens "rfc2217://HOST:PORT"; null with the cause in the thread's last error (a Winsock code such as
-// WSAECONNREFUSED or WSAETIMEDOUT, ERROR_INVALID_PARAMETER for a malformed name, ERROR_MOD_NOT_FOUND
+// WSAECONNREFUSED or WSAETIMEDOUT, ERROR_INVALID_NAME for a malformed name, ERROR_MOD_NOT_FOUND
 // without Winsock).
 std::unique_ptr<SerialDevice> OpenWin32NetworkSerialDevice(const std::string& portName, Platform& platform);
 

@@ -35,8 +35,6 @@ constexpr DWORD kWsaETimedOut = 10060;
 constexpr DWORD kWsaEConnRefused = 10061;
 constexpr DWORD kWsaEHostUnreach = 10065;
 constexpr DWORD kWsaHostNotFound = 11001;
-constexpr DWORD kErrorInvalidParameter = 87;
-constexpr DWORD kErrorNotEnoughMemory = 8;
 constexpr DWORD kErrorModNotFound = 126;
 
 // LoadLibraryExA: search System32 only.
@@ -91,9 +89,5 @@ using GetSockOptFunction = int(__stdcall*)(SOCKET socket, int level, int name, c
 using GetAddrInfoFunction = int(__stdcall*)(const char* node, const char* service, const addrinfo* hints,
                                             addrinfo** result);
 using FreeAddrInfoFunction = void(__stdcall*)(addrinfo* info);
-
-extern "C" {
-void __stdcall SetLastError(DWORD code);
-}
 
 }  // namespace nyq::platform::win32
