@@ -10,7 +10,7 @@ namespace nyq::tool {
 
 struct OpenDiagnosis {
     // One word for scripts: "name", "missing", "permission", "held", "not-serial", "no-hardware",
-    // "no-modem-lines" or "setup".
+    // "no-modem-lines", "setup", or "network" for a serial device server that did not open.
     std::string reason;
     std::string device;   // what the system calls the port ("/dev/ttyS2", "\\.\COM3"), or empty
     std::string message;  // what stands in the way, in one sentence
