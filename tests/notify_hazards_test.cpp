@@ -224,18 +224,14 @@ TEST_P(StopMeetsWaitingReadinessCallback, LeavesItToFinishAloneAndNoCallbackFoll
     ASSERT_EQ(stopped.wait_for(kPatience / 2), std::future_status::ready)
         << "the stop waits for a callback that waits for it";
     if (GetParam() == Stop::kClose) {
-        // The thread left in its callback is still inside the session, which keeps its port for it.
+        // The thread left in its callback keeps the session object, not the port: the port is free.
         sim.handle = nullptr;
-        EXPECT_TRUE(sim.line->IsOpen());
+        EXPECT_FALSE(sim.line->IsOpen());
     }
     stopReturned.set_value();
     ASSERT_EQ(waiting.returning.get_future().wait_for(kPatience), std::future_status::ready);
     std::this_thread::sleep_for(kBlockedWindow);  // the left thread ends; a sanitizer sees what it touches
     EXPECT_EQ(waiting.calls.load(), 1) << "a callback came after the stop";
-    if (GetParam() == Stop::kClose) {
-        // The last thread to leave the session closed the port.
-        EXPECT_TRUE(testing::EventuallyTrue([&] { return !sim.line->IsOpen(); }));
-    }
 
     if (GetParam() == Stop::kUnregister) {
         // The session goes on: no lock was left behind, and a new registration starts a new watcher.

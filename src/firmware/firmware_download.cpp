@@ -101,6 +101,9 @@ bool FirmwareDownload::SendRecords(RecordSource& source, size_t recordCount) {
         if (next == NextRecord::kError || sentSinceStart == recordCount) {
             return false;
         }
+        if (port.Closing()) {
+            return false;
+        }
         port.DiscardInput();
         const int recordLength = static_cast<int>(length);
         if (port.Write(record, recordLength) < recordLength) {
@@ -154,6 +157,13 @@ bool FirmwareDownload::End(bool succeeded) {
     // A port left with the records' timeouts would answer the host's next calls on terms it never set:
     // the download has not ended well.
     succeeded = succeeded && restored;
+    // The host's close cut the download short, wherever that showed (a refused start, a missing
+    // acknowledgement): the code says so rather than blame the reader. Nothing the download did after
+    // the close began counts as a success.
+    if (port.Closing()) {
+        succeeded = false;
+        port.SetError(kClosedDownloadError);
+    }
     if (!succeeded) {
         port.SetGeneralErrorIfClear();
     }

@@ -27,6 +27,10 @@ constexpr int kAcknowledgementAttempts = 4;
 // this many restarts in one download the download gives up.
 constexpr int kMaxRestarts = 100;
 
+// What a download that the host's close cut short records: the reader is as good as not ready once its
+// port is closing, as for every exchange that meets a closing session.
+constexpr int kClosedDownloadError = NYQ_ERR_NOT_READY;
+
 class FirmwareDownload {
   public:
     // `port` has saved the timeouts and the probing as they were before the download.

@@ -85,6 +85,11 @@ class SerialDevice {
     // is, until ClearReadInterrupt; plain reads and writes are never affected.
     virtual void InterruptRead() {}
     virtual void ClearReadInterrupt() {}
+
+    // Safe from any thread, once the session is closing. Ends every Read, Write and
+    // ReadByteInterruptibly in progress at once (they return as if their timeouts had passed) and makes
+    // every later one return at once; it cannot be undone.
+    virtual void CancelTransfers() {}
 };
 
 // A mutex that is owned by the thread that took it and may be taken again by that thread, which

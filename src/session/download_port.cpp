@@ -7,9 +7,11 @@
 namespace nyq {
 
 DownloadPort::DownloadPort(CNYQ& session) : session(session), wasListening(session.listening.load()) {
-    const platform::HeldLock use(session.portLock.get(), platform::kWaitForever);
-    timeoutsSaved = session.comSession.GetTimeouts(&savedSendTimeout, &savedSendTotalTimeout,
-                                                   &savedReceiveTimeout, &savedReceiveTotalTimeout);
+    if (session.EnterPort(platform::kWaitForever)) {
+        timeoutsSaved = session.comSession.GetTimeouts(&savedSendTimeout, &savedSendTotalTimeout,
+                                                       &savedReceiveTimeout, &savedReceiveTotalTimeout);
+        session.LeavePort();
+    }
 }
 
 DownloadPort::~DownloadPort() {
@@ -30,15 +32,19 @@ void DownloadPort::RestoreProbing() {
 }
 
 bool DownloadPort::TakePort() {
-    portTaken = session.portLock && session.portLock->Lock(platform::kWaitForever);
+    portTaken = session.EnterPort(platform::kWaitForever);
     return portTaken;
 }
 
 void DownloadPort::ReleasePort() {
     if (portTaken) {
-        session.portLock->Unlock();
+        session.LeavePort();
         portTaken = false;
     }
+}
+
+bool DownloadPort::Closing() const {
+    return session.IsClosing();
 }
 
 void DownloadPort::DiscardInput() {
@@ -59,6 +65,10 @@ bool DownloadPort::SetTimeouts(int sendTimeout, int sendTotalTimeout, int receiv
 }
 
 bool DownloadPort::PutTimeoutsBack() {
+    // A closing session's port is about to close: nothing to put back, and its lock is the close's.
+    if (session.IsClosing()) {
+        return true;
+    }
     const platform::HeldLock use(portTaken ? nullptr : session.portLock.get(), platform::kWaitForever);
     return timeoutsSaved ? SetTimeouts(savedSendTimeout, savedSendTotalTimeout, savedReceiveTimeout,
                                        savedReceiveTotalTimeout)
@@ -74,6 +84,10 @@ void DownloadPort::SetGeneralErrorIfClear() {
 }
 
 void DownloadPort::ReportProgress(ProgressCallback callback, int percent, NYQParam param) {
+    // No report of the host's starts once its close has begun.
+    if (session.IsClosing()) {
+        return;
+    }
     session.EnterProgressCallback();
     callback(percent, param);
     session.LeaveProgressCallback();

@@ -44,7 +44,11 @@ class DownloadPort {
     void SetError(int code);
     void SetGeneralErrorIfClear();
 
-    // Calls the host's progress callback, with the session told that it runs inside it.
+    // True once the host's close of the session has begun: the download ends at its next record.
+    bool Closing() const;
+
+    // Calls the host's progress callback, with the session told that it runs inside it; nothing once the
+    // session is closing.
     void ReportProgress(ProgressCallback callback, int percent, NYQParam param);
 
   private:

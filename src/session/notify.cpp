@@ -8,12 +8,14 @@
 // call into the session and come back; and the watcher never takes the lock that serialises start and
 // stop, so the wait always ends once the watcher's current step has.
 //
-// A readiness callback is the one step that may not end: the host's code may wait there for the very
-// thread that is stopping the watcher. The stop waits for it only a short while and then leaves the
-// thread to finish the callback alone. The watcher holds none of the session's locks in that callback,
-// and it holds a reference of the session, so the session outlives it even when a close has given up
-// the host's reference meanwhile. Until it ends, the thread still counts as a callback thread of the
-// session, and a watcher registered after the stop makes no callback before it has returned.
+// A callback is the one step that may not end: the host's code may wait there for the very thread that
+// is stopping the watcher. The stop waits for it only a short while (kCallbackWaitMs) and then leaves
+// the thread to finish the callback alone. The thread holds a reference of the session, so the session
+// outlives it even when a close has given up the host's reference meanwhile; in a data-event callback it
+// also keeps the port lock until it returns, and a close then closes the port without that lock (the
+// serial port object stays safe to close under a transfer). Until it ends, the thread still counts as a
+// callback thread of the session, and a watcher registered after the stop makes no callback before it
+// has returned. The platform's threads keep the library's code loaded until they have left it.
 #include <memory>
 #include <new>
 
@@ -37,9 +39,8 @@ constexpr int kProbeReceiveTotalTimeout = 400;
 // No reading of the readiness yet: every real value differs, so the first cycle always reports.
 constexpr int kNoReadinessReported = -1;
 
-// How long a stop waits for a readiness callback that is running before it leaves the thread to finish
-// it alone.
-constexpr uint32_t kReadinessCallbackWaitMs = 500;
+// How long a stop waits for a callback that is running before it leaves the thread to finish it alone.
+constexpr uint32_t kCallbackWaitMs = kStopCallbackWaitMs;
 
 // What the watcher thread receives at its start, with a reference of the session.
 struct WatcherStart {
@@ -53,9 +54,11 @@ struct WatcherStart {
 
 struct WatcherControl {
     std::atomic<bool> stopRequested{false};
-    // Held by the watcher while it runs a readiness callback: a stop that cannot take it in time leaves
-    // the thread alone.
+    // Held by the watcher while it runs a callback of either kind: a stop that cannot take it in time
+    // leaves the thread alone.
     std::unique_ptr<platform::Mutex> readinessCallbackLock;
+    // True while that callback is the data event's, in which the watcher holds the port lock.
+    std::atomic<bool> inDataCallback{false};
 };
 
 bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
@@ -115,9 +118,10 @@ void CNYQ::StopNotify() {
     StopWatcher();
 }
 
-void CNYQ::StopWatcher() {
+bool CNYQ::StopWatcher() {
+    bool leftHoldingPort = false;
     if (!notifyLock || !notifyLock->Lock(platform::kWaitForever)) {
-        return;
+        return leftHoldingPort;
     }
     if (callback.load() != nullptr) {
         // Set before the lock is tried: a watcher that comes back from its readiness callback sees it
@@ -136,8 +140,9 @@ void CNYQ::StopWatcher() {
             comSession.InterruptRead();
         }
         platform::Mutex& readinessCallback = *watcherControl->readinessCallbackLock;
-        const bool leaveAlone = !readinessCallback.Lock(kReadinessCallbackWaitMs);
+        const bool leaveAlone = !readinessCallback.Lock(kCallbackWaitMs);
         if (leaveAlone) {
+            leftHoldingPort = watcherControl->inDataCallback.load();
             notifyThread->Detach();
             leftWatcher = watcherControl;
         } else {
@@ -157,6 +162,7 @@ void CNYQ::StopWatcher() {
         listening = false;
     }
     notifyLock->Unlock();
+    return leftHoldingPort;
 }
 
 void CNYQ::NotifyThreadEntry(void* start) {
@@ -268,34 +274,28 @@ bool CNYQ::NotifyHost(WatcherControl& control, int event) {
     const CardEventCallback host = callback.load();
     const NYQParam param = callbackParam;
     const NYQHandle handle = ToHandle(this);
-    if (event != NYQ_EVENT_STATUS) {
-        // The data event runs with the port lock held, and a stop waits for it to return.
-        if (control.stopRequested.load() || closing.load()) {
-            return false;
-        }
-        if (host != nullptr) {
-            host(handle, event, param);
-        }
-        return true;
-    }
-    platform::Mutex& readinessCallback = *control.readinessCallbackLock;
-    if (!readinessCallback.Lock(platform::kWaitForever)) {
+    platform::Mutex& callbackLock = *control.readinessCallbackLock;
+    if (!callbackLock.Lock(platform::kWaitForever)) {
         return false;
     }
+    // Looked at under the lock that a stop tries: once a stop or a close has begun, no callback starts.
     // A closing session's readiness is that of a closed port, not news for the host.
     if (control.stopRequested.load() || closing.load()) {
-        readinessCallback.Unlock();
+        callbackLock.Unlock();
         return false;
     }
+    const bool dataEvent = event != NYQ_EVENT_STATUS;
+    control.inDataCallback = dataEvent;
     if (host != nullptr) {
         host(handle, event, param);
     }
+    control.inDataCallback = false;
     const bool stopped = control.stopRequested.load();
     if (stopped) {
         // Before the next watcher, which waits for this lock, may make a callback that a stop leaves.
         ForgetLeftWatcher();
     }
-    readinessCallback.Unlock();
+    callbackLock.Unlock();
     return !stopped;
 }
 

@@ -97,24 +97,24 @@ bool CNYQ::BeginClose() {
     if (closing.exchange(true)) {
         return false;
     }
+    // A read or write in progress ends now rather than at its timeouts; the call it serves sees
+    // `closing` and fails.
+    comSession.CancelTransfers();
     // The caller holds a reference of its own, so this is never the last.
     (void)DropReference();
     return true;
 }
 
 void CNYQ::Close() {
-    StopWatcher();
-    // The library's lock order. Calls that come for a lock from now on give up at once, so an exchange
-    // in progress ends at its next use of the port and nothing queues behind it. Closes anyway once a
-    // wait is over: a thread still inside then keeps the port until it leaves.
+    const bool portKeptByCallback = StopWatcher();
+    // The library's lock order. Calls that come for a lock from now on give up at once, and the transfers
+    // were cancelled, so an exchange in progress ends at its next use of the port and nothing queues
+    // behind it. Closes anyway once a wait is over: the port object is safe to close under a thread that
+    // still holds a lock, which then finds the port closed.
     HeldLock command(commandLock.get(), kLockWaitMs);
-    HeldLock port(portLock.get(), kLockWaitMs);
+    HeldLock port(portLock.get(), portKeptByCallback ? 0 : kLockWaitMs);
     platform.GetClock().SleepMs(kSettleAfterOpenMs);
-    // Only the caller's reference left: no thread is inside, and every later call sees `closing`
-    // before it could touch the port.
-    if (references.load() == 1) {
-        comSession.Close();
-    }
+    comSession.Close();
 }
 
 bool CNYQ::EnterPort(uint32_t timeoutMs) {
@@ -188,6 +188,10 @@ int CNYQ::Write(const unsigned char* data, int length) {
             lookAheadValid = false;
         }
     }
+    // What a close cut short is no success, whatever moved before the cut.
+    if (closing.load()) {
+        written = 0;
+    }
     if (written == 0) {
         SetError(NYQ_ERR_WRITE);
     }
@@ -219,6 +223,9 @@ int CNYQ::Read(unsigned char* buffer, int length) {
                 listening = true;
             }
         }
+    }
+    if (closing.load()) {
+        count = 0;
     }
     if (count == 0) {
         SetError(NYQ_ERR_READ);

@@ -25,6 +25,7 @@ constexpr uint32_t kRtsLowMs = 50;              // RTS held low in a reset
 constexpr uint32_t kSettleAfterResetMs = 1500;  // after RTS is raised again in a reset
 constexpr uint32_t kQuickLockWaitMs = 50;       // port lock wait of the quick readiness test
 constexpr uint32_t kLockWaitMs = 10000;         // port lock wait of the normal readiness test and of close
+constexpr uint32_t kStopCallbackWaitMs = 500;   // a stop's wait for a host callback that is running
 
 // Default read constant when the host gives none.
 constexpr int kDefaultReadTimeoutMs = 1000;
@@ -52,13 +53,17 @@ class CNYQ {
     // True when that was the last reference: the caller then destroys the session.
     bool DropReference();
 
-    // Marks the session closing and gives up the host's reference; false when a close has begun already.
-    // From then on every call fails at once as on a closed port, without waiting for a lock.
+    // Marks the session closing, cancels the port's transfers in progress and gives up the host's
+    // reference; false when a close has begun already. From then on every call fails at once as on a
+    // closed port, without waiting for a lock, no callback of the host starts, and a transfer in progress
+    // returns at once.
     bool BeginClose();
     bool IsClosing() const { return closing.load(); }
-    // After BeginClose, on a thread that holds a reference of its own: stops the watcher, waits up to
-    // 10 s for the command lock and then for the port lock, waits 1500 ms and closes the port unless
-    // another thread is still inside, in which case the last to leave closes it.
+    // After BeginClose, on a thread that holds a reference of its own: stops the watcher (waiting up to
+    // kStopCallbackWaitMs for a callback that runs), waits up to 10 s for the command lock and then for
+    // the port lock (not at all for a port lock that a data-event callback left running keeps), waits
+    // 1500 ms and closes the port. Threads still inside (a callback left running) keep the session
+    // object, never the port.
     void Close();
 
     int Write(const unsigned char* data, int length);
@@ -135,8 +140,9 @@ class CNYQ {
     // session, also when the lock came only after the close had begun.
     bool EnterPort(uint32_t timeoutMs);
     void LeavePort();
-    // StopNotify without its refusals, for Close.
-    void StopWatcher();
+    // StopNotify without its refusals, for Close. True when it left the watcher in a data-event
+    // callback, which keeps the port lock until the host's code returns.
+    bool StopWatcher();
     static void NotifyThreadEntry(void* start);
     // Waits for the watcher that a stop left in its readiness callback to return from it, so that two
     // callbacks of the session never run at once; false when this watcher is stopped meanwhile.

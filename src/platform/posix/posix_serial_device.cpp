@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <new>
 
 #include "platform/posix/posix_line_settings.h"
@@ -35,13 +36,16 @@ uint32_t ModemStatusBits(int lines) {
 
 class PosixSerialDevice final : public SerialDevice {
   public:
-    // `wake` is a non-blocking pipe, or -1 twice for a device whose reads cannot be interrupted.
-    PosixSerialDevice(int fd, const int (&wake)[2]) : fd(fd), wakeRead(wake[0]), wakeWrite(wake[1]) {}
+    // `wake` and `cancel` are non-blocking pipes, or -1 twice where none could be had: reads that cannot
+    // be interrupted, and transfers that a cancel ends only at their next start.
+    PosixSerialDevice(int fd, const int (&wake)[2], const int (&cancel)[2])
+        : fd(fd), wakeRead(wake[0]), wakeWrite(wake[1]), cancelRead(cancel[0]), cancelWrite(cancel[1]) {}
     ~PosixSerialDevice() override {
         (void)close(fd);
-        if (wakeRead >= 0) {
-            (void)close(wakeRead);
-            (void)close(wakeWrite);
+        for (const int end : {wakeRead, wakeWrite, cancelRead, cancelWrite}) {
+            if (end >= 0) {
+                (void)close(end);
+            }
         }
     }
 
@@ -109,9 +113,9 @@ class PosixSerialDevice final : public SerialDevice {
     // answer whose start a read has just taken).
     bool Read(void* buffer, uint32_t length, uint32_t* transferred) override {
         uint32_t count = 0;
-        const bool done =
-            (buffer != nullptr || length == 0) &&
-            TimedRead(fd, timeouts, static_cast<unsigned char*>(buffer), length, &count, -1, answerAwaited);
+        const bool done = (buffer != nullptr || length == 0) &&
+                          (cancelled.load() || TimedRead(fd, timeouts, static_cast<unsigned char*>(buffer), length,
+                                                         &count, Wake(-1), answerAwaited));
         answerAwaited = false;
         Report(transferred, count);
         return done;
@@ -120,7 +124,8 @@ class PosixSerialDevice final : public SerialDevice {
     bool Write(const void* data, uint32_t length, uint32_t* transferred) override {
         uint32_t count = 0;
         const bool done = (data != nullptr || length == 0) &&
-                          TimedWrite(fd, timeouts, static_cast<const unsigned char*>(data), length, &count);
+                          (cancelled.load() || TimedWrite(fd, timeouts, static_cast<const unsigned char*>(data),
+                                                          length, &count, cancelRead));
         answerAwaited = count > 0;
         Report(transferred, count);
         return done;
@@ -129,7 +134,8 @@ class PosixSerialDevice final : public SerialDevice {
     // The read's poll also watches the wake-up pipe: a byte there ends the wait.
     bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) override {
         uint32_t count = 0;
-        const bool done = byte != nullptr && TimedRead(fd, timeouts, byte, 1, &count, wakeRead);
+        const bool done =
+            byte != nullptr && (cancelled.load() || TimedRead(fd, timeouts, byte, 1, &count, Wake(wakeRead)));
         Report(transferred, count);
         return done;
     }
@@ -148,7 +154,23 @@ class PosixSerialDevice final : public SerialDevice {
         }
     }
 
+    // The cancel pipe is never drained: once a byte is in it, every poll of a transfer sees it readable.
+    void CancelTransfers() override {
+        cancelled = true;
+        if (cancelWrite >= 0) {
+            const unsigned char wake = 1;
+            (void)!write(cancelWrite, &wake, 1);
+        }
+    }
+
   private:
+    WakeFds Wake(int interrupt) const {
+        WakeFds wake;
+        wake.interrupt = interrupt;
+        wake.cancel = cancelRead;
+        return wake;
+    }
+
     static void Report(uint32_t* transferred, uint32_t count) {
         if (transferred != nullptr) {
             *transferred = count;
@@ -160,6 +182,9 @@ class PosixSerialDevice final : public SerialDevice {
     int fd;
     int wakeRead;
     int wakeWrite;
+    int cancelRead;
+    int cancelWrite;
+    std::atomic<bool> cancelled{false};
     CommTimeouts timeouts;
     // A write has gone out and no read has followed it yet.
     bool answerAwaited = false;
@@ -196,11 +221,16 @@ std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& path) {
     std::unique_ptr<SerialDevice> device;
     if (usable) {
         int wake[2];
+        int cancel[2];
         OpenWakePipe(wake);
-        device.reset(new (std::nothrow) PosixSerialDevice(fd, wake));
-        if (!device && wake[0] >= 0) {
-            (void)close(wake[0]);
-            (void)close(wake[1]);
+        OpenWakePipe(cancel);
+        device.reset(new (std::nothrow) PosixSerialDevice(fd, wake, cancel));
+        if (!device) {
+            for (const int end : {wake[0], wake[1], cancel[0], cancel[1]}) {
+                if (end >= 0) {
+                    (void)close(end);
+                }
+            }
         }
     }
     if (!device) {
