@@ -114,8 +114,8 @@ class PosixSerialDevice final : public SerialDevice {
     bool Read(void* buffer, uint32_t length, uint32_t* transferred) override {
         uint32_t count = 0;
         const bool done = (buffer != nullptr || length == 0) &&
-                          (cancelled.load() || TimedRead(fd, timeouts, static_cast<unsigned char*>(buffer), length,
-                                                         &count, Wake(-1), answerAwaited));
+                          (cancelled.load() || TimedRead(fd, timeouts, static_cast<unsigned char*>(buffer),
+                                                         length, &count, Wake(-1), answerAwaited));
         answerAwaited = false;
         Report(transferred, count);
         return done;
@@ -123,9 +123,10 @@ class PosixSerialDevice final : public SerialDevice {
 
     bool Write(const void* data, uint32_t length, uint32_t* transferred) override {
         uint32_t count = 0;
-        const bool done = (data != nullptr || length == 0) &&
-                          (cancelled.load() || TimedWrite(fd, timeouts, static_cast<const unsigned char*>(data),
-                                                          length, &count, cancelRead));
+        const bool done =
+            (data != nullptr || length == 0) &&
+            (cancelled.load() ||
+             TimedWrite(fd, timeouts, static_cast<const unsigned char*>(data), length, &count, cancelRead));
         answerAwaited = count > 0;
         Report(transferred, count);
         return done;

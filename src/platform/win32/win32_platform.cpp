@@ -49,8 +49,8 @@ class Win32Thread final : public Thread {
         if (start == nullptr) {
             return false;
         }
-        if (win32::GetModuleHandleExA(win32::kGetModuleHandleExFromAddress, reinterpret_cast<const char*>(&Run),
-                                      &start->module) == win32::kFalse) {
+        if (win32::GetModuleHandleExA(win32::kGetModuleHandleExFromAddress,
+                                      reinterpret_cast<const char*>(&Run), &start->module) == win32::kFalse) {
             start->module = nullptr;
         }
         handle = win32::CreateThread(nullptr, 0, &Run, start, 0, &id);

@@ -28,8 +28,9 @@ using CancelIoExFunction = win32::BOOL(__stdcall*)(win32::HANDLE file, win32::OV
 CancelIoExFunction CancelIoExOfTheSystem() {
     static const CancelIoExFunction function = [] {
         win32::HINSTANCE kernel = win32::GetModuleHandleA("kernel32.dll");
-        return kernel == nullptr ? nullptr
-                                 : reinterpret_cast<CancelIoExFunction>(win32::GetProcAddress(kernel, "CancelIoEx"));
+        return kernel == nullptr
+                   ? nullptr
+                   : reinterpret_cast<CancelIoExFunction>(win32::GetProcAddress(kernel, "CancelIoEx"));
     }();
     return function;
 }
@@ -115,7 +116,8 @@ class Win32SerialDevice final : public SerialDevice {
     bool Read(void* buffer, uint32_t length, uint32_t* transferred) override {
         win32::DWORD count = 0;
         const Busy busy(*this);
-        const bool ok = cancelled.load() || win32::ReadFile(handle, buffer, length, &count, nullptr) != win32::kFalse;
+        const bool ok =
+            cancelled.load() || win32::ReadFile(handle, buffer, length, &count, nullptr) != win32::kFalse;
         *transferred = count;
         return ok || cancelled.load();
     }
