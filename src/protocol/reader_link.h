@@ -74,9 +74,10 @@ class ReaderLink {
     virtual bool HoldPort() = 0;
     virtual void ReleasePort() = 0;
 
-    // The watcher does not probe between the two, whatever `listening` says; pauses nest.
-    virtual void PauseProbing(ProbeResume resume) = 0;
-    virtual void ResumeProbing() = 0;
+    // The watcher does not probe between the two, whatever `listening` says; pauses nest. The pause
+    // gives what the resume needs to put the probing back as `resume` says.
+    virtual bool PauseProbing(ProbeResume resume) = 0;
+    virtual void ResumeProbing(ProbeResume resume, bool wasListening) = 0;
 
     // Calls the host's progress callback on this thread, with the session told that it runs inside it;
     // nothing once the session is closing.
@@ -89,13 +90,16 @@ class ReaderLink {
 // A pause of the watcher's probing for the rest of a scope.
 class ScopedProbePause {
   public:
-    ScopedProbePause(ReaderLink& link, ProbeResume resume) : link(link) { link.PauseProbing(resume); }
+    ScopedProbePause(ReaderLink& link, ProbeResume resume)
+        : link(link), resume(resume), wasListening(link.PauseProbing(resume)) {}
     ScopedProbePause(const ScopedProbePause&) = delete;
     ScopedProbePause& operator=(const ScopedProbePause&) = delete;
-    ~ScopedProbePause() { link.ResumeProbing(); }
+    ~ScopedProbePause() { link.ResumeProbing(resume, wasListening); }
 
   private:
     ReaderLink& link;
+    ProbeResume resume;
+    bool wasListening;
 };
 
 }  // namespace nyq::protocol

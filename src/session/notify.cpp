@@ -89,7 +89,7 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
             watcherControl = control;
             callbackParam = param;
             callback = cardCallback;
-            listening = true;
+            probeGate.StartListening();
             AddReference();  // the watcher's, dropped when its thread ends
             notifyThread = platform.StartThread(&CNYQ::NotifyThreadEntry, start.get());
             started = notifyThread != nullptr;
@@ -98,7 +98,7 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
                 leftWatcher.reset();    // the new watcher waits for it
             } else {
                 callback = nullptr;
-                listening = false;
+                probeGate.StopListening();
                 watcherControl.reset();
                 (void)DropReference();  // never the last: the caller holds one
             }
@@ -159,7 +159,7 @@ bool CNYQ::StopWatcher() {
         notifyThreadId = 0;
         callback = nullptr;
         inCallback = false;
-        listening = false;
+        probeGate.StopListening();
     }
     notifyLock->Unlock();
     return leftHoldingPort;
@@ -222,13 +222,13 @@ void CNYQ::NotifyLoop(WatcherControl& control) {
 }
 
 void CNYQ::ProbeForReaderByte(WatcherControl& control) {
-    if (!listening.load() || portReconfigured.load() || probingPauses.load() != 0) {
+    if (!probeGate.MayProbe()) {
         return;
     }
     PortUse port(*this, kQuickLockWaitMs);
     // Looked at again under the lock: a write that took the lock first has just stopped the probing,
     // and a byte taken now would be the first of its answer.
-    if (port.Usable() && listening.load() && !portReconfigured.load() && probingPauses.load() == 0) {
+    if (port.Usable() && probeGate.MayProbe()) {
         // The watcher holds one byte at most: a pending one is left for the host to read.
         if (!lookAheadValid.load()) {
             ReadAheadOneByte();

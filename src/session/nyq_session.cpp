@@ -25,7 +25,8 @@ CNYQ::CNYQ(platform::Platform& platform)
       progressThreadId(0),
       references(1),
       closing(false),
-      probingPauses(0),
+      probeGate(listening, portReconfigured),
+      link(*this),
       portWaiters(0),
       probeReading(false) {}
 
@@ -70,8 +71,7 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
     }
     callback = nullptr;
     inCallback = false;
-    listening = false;
-    portReconfigured = false;
+    probeGate.Clear();
     lookAheadValid = false;
     if (readTimeout < 1) {
         readTimeout = kDefaultReadTimeoutMs;
@@ -180,9 +180,9 @@ int CNYQ::Write(const unsigned char* data, int length) {
         const bool inside = IsInsideDataCallback();
         PortUse port(*this, platform::kWaitForever, inside);
         if (port.Usable()) {
-            if (!inside && callback.load() != nullptr && listening.load()) {
+            if (!inside && callback.load() != nullptr) {
                 // The answer to what goes out now must reach the host's next read whole.
-                listening = false;
+                probeGate.StopUntilRead();
             }
             written = comSession.Write(data, length);
             lookAheadValid = false;
@@ -211,16 +211,9 @@ int CNYQ::Read(unsigned char* buffer, int length) {
     {
         PortUse port(*this, platform::kWaitForever, inside);
         if (port.Usable()) {
-            if (lookAheadValid.load()) {
-                buffer[0] = lookAheadByte;
-                lookAheadValid = false;
-                count = 1 + (length > 1 ? comSession.Read(buffer + 1, length - 1) : 0);
-            } else {
-                count = comSession.Read(buffer, length);
-            }
-            // Within a command exchange the probing stays paused until its last read is done.
-            if (!inside && probingPauses.load() == 0 && callback.load() != nullptr && !listening.load()) {
-                listening = true;
+            count = ReadWithLookAhead(buffer, length);
+            if (!inside && callback.load() != nullptr) {
+                probeGate.ResumeAfterRead();
             }
         }
     }
@@ -231,6 +224,15 @@ int CNYQ::Read(unsigned char* buffer, int length) {
         SetError(NYQ_ERR_READ);
     }
     return count;
+}
+
+int CNYQ::ReadWithLookAhead(unsigned char* buffer, int length) {
+    if (!lookAheadValid.load()) {
+        return comSession.Read(buffer, length);
+    }
+    buffer[0] = lookAheadByte;
+    lookAheadValid = false;
+    return 1 + (length > 1 ? comSession.Read(buffer + 1, length - 1) : 0);
 }
 
 int CNYQ::IsReady(bool quick) {
@@ -281,18 +283,6 @@ void CNYQ::UnlockCommand() {
     }
 }
 
-void CNYQ::PauseProbing() {
-    probingPauses.fetch_add(1);
-}
-
-void CNYQ::ResumeProbing() {
-    // Inside the data-event callback the exchange's reads leave `listening` alone, and so does its end.
-    if (probingPauses.fetch_sub(1) == 1 && callback.load() != nullptr && !closing.load() &&
-        !IsInsideDataCallback()) {
-        listening = true;
-    }
-}
-
 bool CNYQ::ResetReader() {
     if (closing.load() || !comSession.SetLines(-1, 0)) {
         return false;
@@ -328,7 +318,7 @@ bool CNYQ::ConfigPort(int restore, int baudRate, int dataBits, int parity, int s
     bool applied = false;
     if (restore != 0) {
         applied = comSession.Configure(&settings);
-        portReconfigured = false;
+        probeGate.SetReconfigured(false);
     } else {
         // The settings asked for now, applied without being stored: `settings` stays those of the open.
         PortSettings parm;
@@ -340,7 +330,7 @@ bool CNYQ::ConfigPort(int restore, int baudRate, int dataBits, int parity, int s
         parm.flowControl = flowControl;
         applied = comSession.Configure(&parm);
         // The watcher stops probing even when the settings were refused: the host asked for a change.
-        portReconfigured = true;
+        probeGate.SetReconfigured(true);
     }
     return applied;
 }

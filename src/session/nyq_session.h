@@ -12,12 +12,13 @@
 #include "platform/platform.h"
 #include "serial/com_session.h"
 #include "serial/port_settings.h"
+#include "session/probe_gate.h"
+#include "session/session_link.h"
 
 namespace nyq {
 
 // What a watcher thread shares with the session that stops it (defined with the watcher).
 struct WatcherControl;
-class DownloadPort;
 
 // Fixed waits of the session, in milliseconds.
 constexpr uint32_t kSettleAfterOpenMs = 1500;   // after RTS is raised at open, and before the port closes
@@ -82,11 +83,8 @@ class CNYQ {
     int LockCommand(bool tryOnly);
     void UnlockCommand();
 
-    // Bracket one command exchange under the command lock: the watcher does not probe from its first
-    // write to its last read, so that no byte of the answer becomes a look-ahead byte between two reads.
-    // The end lets the watcher probe again, as the last read would have.
-    void PauseProbing();
-    void ResumeProbing();
+    // The road of the command exchanges and firmware downloads to the port (session/session_link.h).
+    protocol::ReaderLink& Link() { return link; }
 
     bool ResetReader();
     void ResetCts(int level);
@@ -102,13 +100,8 @@ class CNYQ {
     // of the host (IsInsideHostCallback) and on a closing session, whose close stops it.
     void StopNotify();
 
-    // Firmware downloads (session/firmware_downloads.cpp): the transfer reaches the session only
-    // through the DownloadPort it is handed for the call.
-    bool DownloadHexFirmware(const FirmwareRequest* request);
-    bool DownloadBinFirmware(const FirmwareRequest* request);
-
     // Whether the watcher may probe the port for bytes the reader sends on its own.
-    bool IsListening() const { return listening.load(); }
+    bool IsListening() const { return probeGate.IsListening(); }
     // True on the watcher thread while it runs the host's data-event callback.
     bool IsInsideDataCallback();
     // True on the watcher thread, inside either callback, and on a watcher thread that a stop left to
@@ -125,10 +118,11 @@ class CNYQ {
     bool IsInsideProgressCallback();
 
   private:
-    // What a firmware download needs of the session (session/download_port.h).
-    friend class DownloadPort;
+    // The reader link reaches the port, the look-ahead byte and the probe gate as the session's own
+    // calls do.
+    friend class SessionLink;
 
-    // Bracket the host's progress callback of a firmware download (DownloadPort::ReportProgress).
+    // Bracket the host's progress callback of a firmware download (SessionLink::ReportProgress).
     void EnterProgressCallback();
     void LeaveProgressCallback();
     // A use of the port by a call that entered the session (defined in session/port_use.h).
@@ -155,6 +149,8 @@ class CNYQ {
     // Reads at most one byte into the look-ahead buffer with the probe's short timeouts, and puts the
     // host's timeouts back.
     void ReadAheadOneByte();
+    // With the port in use: a pending look-ahead byte first, then the port's bytes.
+    int ReadWithLookAhead(unsigned char* buffer, int length);
     // Calls the host's callback unless the watcher is being stopped or the session is closing; false
     // once it is, and false after a readiness callback that a stop has stopped waiting for.
     bool NotifyHost(WatcherControl& control, int event);
@@ -192,8 +188,10 @@ class CNYQ {
     // Threads inside the session, the host's open reference included.
     std::atomic<int> references;
     std::atomic<bool> closing;
-    // Command exchanges in progress that keep the watcher from probing.
-    std::atomic<int> probingPauses;
+    // Whether the watcher may probe now (over `listening` and `portReconfigured`), and the road of the
+    // exchanges and downloads to the port.
+    ProbeGate probeGate;
+    SessionLink link;
     // Threads on their way to the port lock, and whether the watcher's probe is waiting for a byte: a
     // thread that comes for the port ends such a wait.
     std::atomic<int> portWaiters;
