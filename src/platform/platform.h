@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/line_settings.h"
+#include "platform/thread_annotations.h"
 
 namespace nyq::platform {
 
@@ -94,7 +95,7 @@ class SerialDevice {
 
 // A mutex that is owned by the thread that took it and may be taken again by that thread, which
 // then releases it as often.
-class Mutex {
+class NYQ_CAPABILITY("mutex") Mutex {
   public:
     Mutex() = default;
     Mutex(const Mutex&) = delete;
@@ -102,8 +103,8 @@ class Mutex {
     virtual ~Mutex() = default;
 
     // Waits up to `timeoutMs` (kWaitForever: without a limit; 0: not at all); true if now held.
-    virtual bool Lock(uint32_t timeoutMs) = 0;
-    virtual void Unlock() = 0;
+    virtual bool Lock(uint32_t timeoutMs) NYQ_TRY_ACQUIRE(true) = 0;
+    virtual void Unlock() NYQ_RELEASE() = 0;
 };
 
 // A thread started by Platform::StartThread. Destroying the object joins the thread unless it was

@@ -3,8 +3,6 @@
 
 #include <new>
 
-#include "platform/held_lock.h"
-
 namespace nyq {
 namespace {
 
@@ -43,8 +41,12 @@ void CComSession::GetSettings(PortSettings* settings) const {
 }
 
 CComSession::Device CComSession::CurrentDevice() const {
-    const platform::HeldLock held(deviceLock.get(), platform::kWaitForever);
-    return held.Held() ? portHandle : nullptr;
+    if (!deviceLock.Lock(platform::kWaitForever)) {
+        return nullptr;
+    }
+    Device device = portHandle;
+    deviceLock.Unlock();
+    return device;
 }
 
 bool CComSession::IsOpen() const {
@@ -58,9 +60,9 @@ bool CComSession::Open() {
 
 void CComSession::Close() {
     Device closing;
-    {
-        const platform::HeldLock held(deviceLock.get(), platform::kWaitForever);
+    if (deviceLock.Lock(platform::kWaitForever)) {
         closing = std::move(portHandle);
+        deviceLock.Unlock();
     }
     if (!closing) {
         return;
@@ -84,10 +86,7 @@ void CComSession::CancelTransfers() {
 
 bool CComSession::OpenPort() {
     // Made with the first open, before any other thread can reach the object.
-    if (!deviceLock) {
-        deviceLock = platform.NewMutex();
-    }
-    if (!deviceLock) {
+    if (!deviceLock.Exists() && !deviceLock.Create(platform)) {
         return false;
     }
     Device opened;
@@ -100,10 +99,11 @@ bool CComSession::OpenPort() {
     if (!opened) {
         return false;
     }
-    {
-        const platform::HeldLock held(deviceLock.get(), platform::kWaitForever);
-        portHandle = opened;
+    if (!deviceLock.Lock(platform::kWaitForever)) {
+        return false;
     }
+    portHandle = opened;
+    deviceLock.Unlock();
     if (!Configure(&portSettings) || !SetTimeouts(0, 0, 0, 0)) {
         Close();
         return false;

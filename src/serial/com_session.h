@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/guarded_mutex.h"
 #include "platform/platform.h"
 #include "serial/port_settings.h"
 
@@ -98,8 +99,8 @@ class CComSession {
     std::string devicePath;
     platform::Platform& platform;
     // Guards `portHandle` (not the device's own state): taken only to copy or replace it.
-    std::unique_ptr<platform::Mutex> deviceLock;
-    Device portHandle;
+    mutable platform::GuardedMutex deviceLock;
+    Device portHandle NYQ_GUARDED_BY(deviceLock);
 };
 
 }  // namespace nyq

@@ -21,7 +21,8 @@ int NYQ_API NYQControl(NYQHandle reader, unsigned int commandCode, unsigned char
     if (commandCode == nyq::protocol::kFirmwareDownloadCode) {
         // Not tied to CTS; it leaves the code as it found it or as it recorded it itself.
         const auto* request = reinterpret_cast<const FirmwareRequest*>(input);
-        return nyq::protocol::WithCommandLock(link, [&] { return nyq::firmware::DownloadFirmware(link, request); })
+        return nyq::protocol::WithCommandLock(link,
+                                              [&] { return nyq::firmware::DownloadFirmware(link, request); })
                    ? 1
                    : 0;
     }

@@ -62,7 +62,7 @@ struct WatcherControl {
 };
 
 bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
-    if (cardCallback == nullptr || closing.load() || !comSession.IsOpen() || !notifyLock) {
+    if (cardCallback == nullptr || closing.load() || !comSession.IsOpen() || !notifyLock.Exists()) {
         return false;
     }
     // A watcher's callback that registers would wait below for the lock that a stop of its own watcher
@@ -70,7 +70,7 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
     if (IsInsideHostCallback()) {
         return false;
     }
-    if (!notifyLock->Lock(platform::kWaitForever)) {
+    if (!notifyLock.Lock(platform::kWaitForever)) {
         return false;
     }
     bool started = false;
@@ -104,7 +104,7 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
             }
         }
     }
-    notifyLock->Unlock();
+    notifyLock.Unlock();
     return started;
 }
 
@@ -120,7 +120,7 @@ void CNYQ::StopNotify() {
 
 bool CNYQ::StopWatcher() {
     bool leftHoldingPort = false;
-    if (!notifyLock || !notifyLock->Lock(platform::kWaitForever)) {
+    if (!notifyLock.Lock(platform::kWaitForever)) {
         return leftHoldingPort;
     }
     if (callback.load() != nullptr) {
@@ -161,7 +161,7 @@ bool CNYQ::StopWatcher() {
         inCallback = false;
         probeGate.StopListening();
     }
-    notifyLock->Unlock();
+    notifyLock.Unlock();
     return leftHoldingPort;
 }
 

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "session/nyq_session.h"
 
-#include "platform/held_lock.h"
 #include "session/port_use.h"
 
 namespace nyq {
-
-using platform::HeldLock;
 
 CNYQ::CNYQ(platform::Platform& platform)
     : platform(platform),
@@ -59,14 +56,11 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
         SetError(NYQ_ERR_GENERAL);
         return false;
     }
-    portLock = platform.NewMutex();
-    commandLock = platform.NewMutex();
-    notifyLock = platform.NewMutex();
-    if (!portLock || !commandLock || !notifyLock) {
+    if (!portLock.Create(platform) || !commandLock.Create(platform) || !notifyLock.Create(platform)) {
         SetError(NYQ_ERR_GENERAL);
-        portLock.reset();
-        commandLock.reset();
-        notifyLock.reset();
+        portLock.Destroy();
+        commandLock.Destroy();
+        notifyLock.Destroy();
         return false;
     }
     callback = nullptr;
@@ -83,9 +77,9 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
         SetError(NYQ_ERR_PORT_SETUP);
         // A failed open leaves nothing behind for the caller to release.
         comSession.Close();
-        portLock.reset();
-        commandLock.reset();
-        notifyLock.reset();
+        portLock.Destroy();
+        commandLock.Destroy();
+        notifyLock.Destroy();
         return false;
     }
     platform.GetClock().SleepMs(kSettleAfterOpenMs);
@@ -111,14 +105,20 @@ void CNYQ::Close() {
     // were cancelled, so an exchange in progress ends at its next use of the port and nothing queues
     // behind it. Closes anyway once a wait is over: the port object is safe to close under a thread that
     // still holds a lock, which then finds the port closed.
-    HeldLock command(commandLock.get(), kLockWaitMs);
-    HeldLock port(portLock.get(), portKeptByCallback ? 0 : kLockWaitMs);
+    const bool command = commandLock.Lock(kLockWaitMs);
+    const bool port = portLock.Lock(portKeptByCallback ? 0 : kLockWaitMs);
     platform.GetClock().SleepMs(kSettleAfterOpenMs);
     comSession.Close();
+    if (port) {
+        portLock.Unlock();
+    }
+    if (command) {
+        commandLock.Unlock();
+    }
 }
 
 bool CNYQ::EnterPort(uint32_t timeoutMs) {
-    if (closing.load() || !portLock) {
+    if (closing.load() || !portLock.Exists()) {
         return false;
     }
     // A probe that is waiting for the reader's byte gives the port up at once rather than hold a host's
@@ -128,21 +128,21 @@ bool CNYQ::EnterPort(uint32_t timeoutMs) {
     if (probeReading.load()) {
         comSession.InterruptRead();
     }
-    const bool locked = portLock->Lock(timeoutMs);
-    portWaiters.fetch_sub(1);
-    if (!locked) {
+    if (!portLock.Lock(timeoutMs)) {
+        portWaiters.fetch_sub(1);
         return false;
     }
+    portWaiters.fetch_sub(1);
     // A call that waited for the lock while the close began gives it up again at once.
     if (closing.load()) {
-        portLock->Unlock();
+        portLock.Unlock();
         return false;
     }
     return true;
 }
 
 void CNYQ::LeavePort() {
-    portLock->Unlock();
+    portLock.Unlock();
 }
 
 bool CNYQ::IsInsideDataCallback() {
@@ -257,7 +257,7 @@ void CNYQ::SetGeneralErrorIfClear() {
 }
 
 int CNYQ::LockCommand(bool tryOnly) {
-    if (!commandLock || closing.load()) {
+    if (!commandLock.Exists() || closing.load()) {
         return 0;
     }
     // The data-event callback runs with the port lock held, against the usual order. Waiting there for
@@ -266,21 +266,20 @@ int CNYQ::LockCommand(bool tryOnly) {
     if (IsInsideDataCallback()) {
         tryOnly = true;
     }
-    if (!commandLock->Lock(tryOnly ? 0 : platform::kWaitForever)) {
+    if (!commandLock.Lock(tryOnly ? 0 : platform::kWaitForever)) {
         return 0;
     }
     // An exchange that waited while the close began lets the close have the lock.
     if (closing.load()) {
-        commandLock->Unlock();
+        commandLock.Unlock();
         return 0;
     }
     return 1;
 }
 
+// Called only after LockCommand gave 1, so the lock exists and is held.
 void CNYQ::UnlockCommand() {
-    if (commandLock) {
-        commandLock->Unlock();
-    }
+    commandLock.Unlock();
 }
 
 bool CNYQ::ResetReader() {

@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "NYQLib.h"
+#include "platform/guarded_mutex.h"
 #include "platform/platform.h"
+#include "platform/thread_annotations.h"
 #include "serial/com_session.h"
 #include "serial/port_settings.h"
 #include "session/probe_gate.h"
@@ -80,8 +82,8 @@ class CNYQ {
     // 1 once the command lock is held; 0 on a closing session. Inside the data-event callback, which
     // holds the port lock, the lock is only taken if it is free: waiting there could stall against an
     // exchange on another thread.
-    int LockCommand(bool tryOnly);
-    void UnlockCommand();
+    int LockCommand(bool tryOnly) NYQ_TRY_ACQUIRE(1, commandLock);
+    void UnlockCommand() NYQ_RELEASE(commandLock);
 
     // The road of the command exchanges and firmware downloads to the port (session/session_link.h).
     protocol::ReaderLink& Link() { return link; }
@@ -132,8 +134,8 @@ class CNYQ {
     bool IsCurrentThread(const std::atomic<uint64_t>& thread);
     // Takes the port lock within `timeoutMs` for a call that entered the session; false on a closing
     // session, also when the lock came only after the close had begun.
-    bool EnterPort(uint32_t timeoutMs);
-    void LeavePort();
+    bool EnterPort(uint32_t timeoutMs) NYQ_TRY_ACQUIRE(true, portLock);
+    void LeavePort() NYQ_RELEASE(portLock);
     // StopNotify without its refusals, for Close. True when it left the watcher in a data-event
     // callback, which keeps the port lock until the host's code returns.
     bool StopWatcher();
@@ -148,9 +150,9 @@ class CNYQ {
     void ProbeForReaderByte(WatcherControl& control);
     // Reads at most one byte into the look-ahead buffer with the probe's short timeouts, and puts the
     // host's timeouts back.
-    void ReadAheadOneByte();
+    void ReadAheadOneByte() NYQ_REQUIRES(portLock);
     // With the port in use: a pending look-ahead byte first, then the port's bytes.
-    int ReadWithLookAhead(unsigned char* buffer, int length);
+    int ReadWithLookAhead(unsigned char* buffer, int length) NYQ_REQUIRES(portLock);
     // Calls the host's callback unless the watcher is being stopped or the session is closing; false
     // once it is, and false after a readiness callback that a stop has stopped waiting for.
     bool NotifyHost(WatcherControl& control, int event);
@@ -164,27 +166,27 @@ class CNYQ {
     PortSettings settings;
     std::atomic<int> lastError;
     std::atomic<bool> lookAheadValid;
-    uint8_t lookAheadByte;
+    uint8_t lookAheadByte NYQ_GUARDED_BY(portLock);
     std::atomic<bool> inCallback;
     std::atomic<bool> listening;
     CComSession comSession;
     std::atomic<CardEventCallback> callback;
     NYQParam callbackParam;
     std::atomic<int> ctsOverride;
-    std::unique_ptr<platform::Mutex> portLock;
-    std::unique_ptr<platform::Thread> notifyThread;
-    std::unique_ptr<platform::Mutex> commandLock;
+    platform::GuardedMutex portLock;
+    std::unique_ptr<platform::Thread> notifyThread NYQ_GUARDED_BY(notifyLock);
+    platform::GuardedMutex commandLock;
     std::atomic<uint64_t> notifyThreadId;
     // A watcher thread that a stop left in its readiness callback; it clears the id when it ends.
     std::atomic<uint64_t> leftWatcherThreadId;
     std::atomic<uint64_t> progressThreadId;
     // Serialises registration and its end; never taken by the watcher, so a stop may wait for it.
-    std::unique_ptr<platform::Mutex> notifyLock;
+    platform::GuardedMutex notifyLock;
     // Shared with the running watcher: tells it to end, and lets a stop leave it a readiness callback to
     // finish alone.
-    std::shared_ptr<WatcherControl> watcherControl;
+    std::shared_ptr<WatcherControl> watcherControl NYQ_GUARDED_BY(notifyLock);
     // The control of the watcher last left alone, which the next watcher waits for (under notifyLock).
-    std::shared_ptr<WatcherControl> leftWatcher;
+    std::shared_ptr<WatcherControl> leftWatcher NYQ_GUARDED_BY(notifyLock);
     // Threads inside the session, the host's open reference included.
     std::atomic<int> references;
     std::atomic<bool> closing;

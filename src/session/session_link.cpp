@@ -10,7 +10,8 @@ int SessionLink::LockCommand() {
     return session.LockCommand(false);
 }
 
-void SessionLink::UnlockCommand() {
+// The lock that LockCommand took for the caller on the other side of the link, which cannot name it.
+void SessionLink::UnlockCommand() NYQ_NO_THREAD_SAFETY_ANALYSIS {
     session.UnlockCommand();
 }
 
@@ -87,15 +88,17 @@ bool SessionLink::GetTimeouts(protocol::LinkTimeouts* timeouts) {
 
 bool SessionLink::SetTimeouts(const protocol::LinkTimeouts& timeouts) {
     CNYQ::PortUse port(session, platform::kWaitForever, session.IsInsideDataCallback());
-    return port.Usable() && session.comSession.SetTimeouts(timeouts.sendTimeout, timeouts.sendTotalTimeout,
-                                                           timeouts.receiveTimeout, timeouts.receiveTotalTimeout);
+    return port.Usable() &&
+           session.comSession.SetTimeouts(timeouts.sendTimeout, timeouts.sendTotalTimeout,
+                                          timeouts.receiveTimeout, timeouts.receiveTotalTimeout);
 }
 
 bool SessionLink::HoldPort() {
     return session.EnterPort(platform::kWaitForever);
 }
 
-void SessionLink::ReleasePort() {
+// The lock that HoldPort took for the caller on the other side of the link, which cannot name it.
+void SessionLink::ReleasePort() NYQ_NO_THREAD_SAFETY_ANALYSIS {
     session.LeavePort();
 }
 
