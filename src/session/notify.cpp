@@ -62,7 +62,7 @@ struct WatcherControl {
 };
 
 bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
-    if (cardCallback == nullptr || closing.load() || !comSession.IsOpen() || !notifyLock.Exists()) {
+    if (cardCallback == nullptr || IsClosing() || !comSession.IsOpen() || !notifyLock.Exists()) {
         return false;
     }
     // A watcher's callback that registers would wait below for the lock that a stop of its own watcher
@@ -74,7 +74,7 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
         return false;
     }
     bool started = false;
-    if (callback.load() == nullptr && !closing.load()) {
+    if (callback.load() == nullptr && !IsClosing()) {
         std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{this, nullptr, leftWatcher});
         std::shared_ptr<WatcherControl> control;
         try {
@@ -112,7 +112,7 @@ void CNYQ::StopNotify() {
     // On the watcher thread the stop would wait for its own end, and inside a progress report it would
     // wait on a watcher that may wait for the download's locks: refused in both. A closing session's
     // close stops the watcher itself.
-    if (IsInsideHostCallback() || closing.load()) {
+    if (IsInsideHostCallback() || IsClosing()) {
         return;
     }
     StopWatcher();
@@ -280,7 +280,7 @@ bool CNYQ::NotifyHost(WatcherControl& control, int event) {
     }
     // Looked at under the lock that a stop tries: once a stop or a close has begun, no callback starts.
     // A closing session's readiness is that of a closed port, not news for the host.
-    if (control.stopRequested.load() || closing.load()) {
+    if (control.stopRequested.load() || IsClosing()) {
         callbackLock.Unlock();
         return false;
     }

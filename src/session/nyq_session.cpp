@@ -20,8 +20,6 @@ CNYQ::CNYQ(platform::Platform& platform)
       notifyThreadId(0),
       leftWatcherThreadId(0),
       progressThreadId(0),
-      references(1),
-      closing(false),
       probeGate(listening, portReconfigured),
       link(*this),
       portWaiters(0),
@@ -29,14 +27,6 @@ CNYQ::CNYQ(platform::Platform& platform)
 
 CNYQ::~CNYQ() {
     comSession.Close();
-}
-
-void CNYQ::AddReference() {
-    references.fetch_add(1);
-}
-
-bool CNYQ::DropReference() {
-    return references.fetch_sub(1) == 1;
 }
 
 void ReleaseSession(CNYQ* session) {
@@ -88,14 +78,12 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
 }
 
 bool CNYQ::BeginClose() {
-    if (closing.exchange(true)) {
+    if (!lifetime.BeginClose()) {
         return false;
     }
     // A read or write in progress ends now rather than at its timeouts; the call it serves sees
     // `closing` and fails.
     comSession.CancelTransfers();
-    // The caller holds a reference of its own, so this is never the last.
-    (void)DropReference();
     return true;
 }
 
@@ -118,7 +106,7 @@ void CNYQ::Close() {
 }
 
 bool CNYQ::EnterPort(uint32_t timeoutMs) {
-    if (closing.load() || !portLock.Exists()) {
+    if (IsClosing() || !portLock.Exists()) {
         return false;
     }
     // A probe that is waiting for the reader's byte gives the port up at once rather than hold a host's
@@ -134,7 +122,7 @@ bool CNYQ::EnterPort(uint32_t timeoutMs) {
     }
     portWaiters.fetch_sub(1);
     // A call that waited for the lock while the close began gives it up again at once.
-    if (closing.load()) {
+    if (IsClosing()) {
         portLock.Unlock();
         return false;
     }
@@ -175,7 +163,7 @@ int CNYQ::Write(const unsigned char* data, int length) {
         return 0;
     }
     int written = 0;
-    if (!closing.load()) {
+    if (!IsClosing()) {
         comSession.Purge(kKeepOutput, kClearInput);
         const bool inside = IsInsideDataCallback();
         PortUse port(*this, platform::kWaitForever, inside);
@@ -189,7 +177,7 @@ int CNYQ::Write(const unsigned char* data, int length) {
         }
     }
     // What a close cut short is no success, whatever moved before the cut.
-    if (closing.load()) {
+    if (IsClosing()) {
         written = 0;
     }
     if (written == 0) {
@@ -217,7 +205,7 @@ int CNYQ::Read(unsigned char* buffer, int length) {
             }
         }
     }
-    if (closing.load()) {
+    if (IsClosing()) {
         count = 0;
     }
     if (count == 0) {
@@ -257,7 +245,7 @@ void CNYQ::SetGeneralErrorIfClear() {
 }
 
 int CNYQ::LockCommand(bool tryOnly) {
-    if (!commandLock.Exists() || closing.load()) {
+    if (!commandLock.Exists() || IsClosing()) {
         return 0;
     }
     // The data-event callback runs with the port lock held, against the usual order. Waiting there for
@@ -270,7 +258,7 @@ int CNYQ::LockCommand(bool tryOnly) {
         return 0;
     }
     // An exchange that waited while the close began lets the close have the lock.
-    if (closing.load()) {
+    if (IsClosing()) {
         commandLock.Unlock();
         return 0;
     }
@@ -283,7 +271,7 @@ void CNYQ::UnlockCommand() {
 }
 
 bool CNYQ::ResetReader() {
-    if (closing.load() || !comSession.SetLines(-1, 0)) {
+    if (IsClosing() || !comSession.SetLines(-1, 0)) {
         return false;
     }
     platform.GetClock().SleepMs(kRtsLowMs);
@@ -295,7 +283,7 @@ bool CNYQ::ResetReader() {
 }
 
 void CNYQ::ResetCts(int level) {
-    if (!closing.load() && comSession.SetLines(-1, 0)) {
+    if (!IsClosing() && comSession.SetLines(-1, 0)) {
         platform.GetClock().SleepMs(kRtsLowMs);
         if (comSession.SetLines(-1, level)) {
             platform.GetClock().SleepMs(kSettleAfterResetMs);

@@ -15,6 +15,7 @@
 #include "serial/com_session.h"
 #include "serial/port_settings.h"
 #include "session/probe_gate.h"
+#include "session/session_lifetime.h"
 #include "session/session_link.h"
 
 namespace nyq {
@@ -52,16 +53,16 @@ class CNYQ {
 
     // Every thread that enters the session holds a reference for as long as it is inside: each export
     // call (SessionReference) and the watcher thread. The last one to leave destroys the session.
-    void AddReference();
+    void AddReference() { lifetime.AddReference(); }
     // True when that was the last reference: the caller then destroys the session.
-    bool DropReference();
+    bool DropReference() { return lifetime.DropReference(); }
 
     // Marks the session closing, cancels the port's transfers in progress and gives up the host's
     // reference; false when a close has begun already. From then on every call fails at once as on a
     // closed port, without waiting for a lock, no callback of the host starts, and a transfer in progress
     // returns at once.
     bool BeginClose();
-    bool IsClosing() const { return closing.load(); }
+    bool IsClosing() const { return lifetime.IsClosing(); }
     // After BeginClose, on a thread that holds a reference of its own: stops the watcher (waiting up to
     // kStopCallbackWaitMs for a callback that runs), waits up to 10 s for the command lock and then for
     // the port lock (not at all for a port lock that a data-event callback left running keeps), waits
@@ -187,9 +188,8 @@ class CNYQ {
     std::shared_ptr<WatcherControl> watcherControl NYQ_GUARDED_BY(notifyLock);
     // The control of the watcher last left alone, which the next watcher waits for (under notifyLock).
     std::shared_ptr<WatcherControl> leftWatcher NYQ_GUARDED_BY(notifyLock);
-    // Threads inside the session, the host's open reference included.
-    std::atomic<int> references;
-    std::atomic<bool> closing;
+    // The references of the threads inside the session, and whether its close has begun.
+    SessionLifetime lifetime;
     // Whether the watcher may probe now (over `listening` and `portReconfigured`), and the road of the
     // exchanges and downloads to the port.
     ProbeGate probeGate;
