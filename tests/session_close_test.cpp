@@ -50,6 +50,7 @@ TEST_P(CloseBesideLongCallback, FreesThePortAtOnceAndCallsNothingBackAfterwards)
     std::atomic<bool> first{true};
     std::atomic<bool> closeReturned{false};
     std::atomic<int> callsAfterClose{0};
+    std::atomic<bool> longCallbackReturned{false};
     recorder.SetReaction([&](NYQHandle /*handle*/, int which) {
         if (closeReturned.load()) {
             ++callsAfterClose;
@@ -57,6 +58,7 @@ TEST_P(CloseBesideLongCallback, FreesThePortAtOnceAndCallsNothingBackAfterwards)
         if (which == event && first.exchange(false)) {
             entered.set_value();
             released.wait_for(kPatience);
+            longCallbackReturned = true;  // the last the callback touches of the test's
         }
     });
     ASSERT_EQ(Register(), 1);
@@ -76,6 +78,7 @@ TEST_P(CloseBesideLongCallback, FreesThePortAtOnceAndCallsNothingBackAfterwards)
     EXPECT_NE(again, nullptr) << "the port is still held";
 
     release.set_value();
+    ASSERT_TRUE(testing::EventuallyTrue([&] { return longCallbackReturned.load(); }));
     // The left watcher returns from the callback and ends; a new cycle would have called back by now.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(callsAfterClose.load(), 0);
