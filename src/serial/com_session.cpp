@@ -71,7 +71,8 @@ void CComSession::Close() {
     // Every other holder is a use in progress, which the cancel has just ended; the last to let go
     // closes the device.
     platform::Clock& clock = platform.GetClock();
-    for (uint32_t waited = 0; closing.use_count() > 1 && waited < kDeviceReleaseWaitMs; ++waited) {
+    const uint64_t end = clock.NowMs() + kDeviceReleaseWaitMs;
+    while (closing.use_count() > 1 && clock.NowMs() < end) {
         clock.SleepMs(1);
     }
     closing.reset();
