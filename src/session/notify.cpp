@@ -52,17 +52,9 @@ struct WatcherStart {
 
 }  // namespace
 
-struct WatcherControl {
-    std::atomic<bool> stopRequested{false};
-    // Held by the watcher while it runs a callback of either kind: a stop that cannot take it in time
-    // leaves the thread alone.
-    std::unique_ptr<platform::Mutex> readinessCallbackLock;
-    // True while that callback is the data event's, in which the watcher holds the port lock.
-    std::atomic<bool> inDataCallback{false};
-};
-
 bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
-    if (cardCallback == nullptr || IsClosing() || !comSession.IsOpen() || !notifyLock.Exists()) {
+    if (cardCallback == nullptr || IsClosing() || !comSession.IsOpen() ||
+        !watcher.registrationLock.Exists()) {
         return false;
     }
     // A watcher's callback that registers would wait below for the lock that a stop of its own watcher
@@ -70,12 +62,12 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
     if (IsInsideHostCallback()) {
         return false;
     }
-    if (!notifyLock.Lock(platform::kWaitForever)) {
+    if (!watcher.registrationLock.Lock(platform::kWaitForever)) {
         return false;
     }
     bool started = false;
     if (callback.load() == nullptr && !IsClosing()) {
-        std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{this, nullptr, leftWatcher});
+        std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{this, nullptr, watcher.left});
         std::shared_ptr<WatcherControl> control;
         try {
             control = std::make_shared<WatcherControl>();
@@ -86,7 +78,7 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
         if (start && control && control->readinessCallbackLock) {
             // Everything the watcher reads is in place before it runs: the platform starts threads at once.
             start->control = control;
-            watcherControl = control;
+            watcher.control = control;
             callbackParam = param;
             callback = cardCallback;
             probeGate.StartListening();
@@ -95,16 +87,16 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
             started = notifyThread != nullptr;
             if (started) {
                 (void)start.release();  // the thread owns it now
-                leftWatcher.reset();    // the new watcher waits for it
+                watcher.left.reset();   // the new watcher waits for it
             } else {
                 callback = nullptr;
                 probeGate.StopListening();
-                watcherControl.reset();
+                watcher.control.reset();
                 (void)DropReference();  // never the last: the caller holds one
             }
         }
     }
-    notifyLock.Unlock();
+    watcher.registrationLock.Unlock();
     return started;
 }
 
@@ -120,48 +112,48 @@ void CNYQ::StopNotify() {
 
 bool CNYQ::StopWatcher() {
     bool leftHoldingPort = false;
-    if (!notifyLock.Lock(platform::kWaitForever)) {
+    if (!watcher.registrationLock.Lock(platform::kWaitForever)) {
         return leftHoldingPort;
     }
     if (callback.load() != nullptr) {
         // Set before the lock is tried: a watcher that comes back from its readiness callback sees it
         // and ends.
-        watcherControl->stopRequested = true;
+        watcher.control->stopRequested = true;
         // Named as a callback thread before it may be left alone, so that it never loses the name in
         // between; the thread clears it when it ends. A watcher still waiting for a left one to finish
         // (which then holds the name) makes no callback after this stop, so it needs none.
         const uint64_t watcherThread = notifyThread->Id();
         uint64_t unnamed = 0;
-        const bool named = leftWatcherThreadId.compare_exchange_strong(unnamed, watcherThread);
+        const bool named = watcher.leftThreadId.compare_exchange_strong(unnamed, watcherThread);
         // A probe waiting for the reader's byte ends at once, as it does for a thread that wants the port,
         // and none starts while the stop waits.
-        portWaiters.fetch_add(1);
-        if (probeReading.load()) {
+        watcher.portWaiters.fetch_add(1);
+        if (watcher.probeReading.load()) {
             comSession.InterruptRead();
         }
-        platform::Mutex& readinessCallback = *watcherControl->readinessCallbackLock;
+        platform::Mutex& readinessCallback = *watcher.control->readinessCallbackLock;
         const bool leaveAlone = !readinessCallback.Lock(kCallbackWaitMs);
         if (leaveAlone) {
-            leftHoldingPort = watcherControl->inDataCallback.load();
+            leftHoldingPort = watcher.control->inDataCallback.load();
             notifyThread->Detach();
-            leftWatcher = watcherControl;
+            watcher.left = watcher.control;
         } else {
             readinessCallback.Unlock();
             notifyThread->Join();
             if (named) {
                 uint64_t expected = watcherThread;
-                (void)leftWatcherThreadId.compare_exchange_strong(expected, 0);
+                (void)watcher.leftThreadId.compare_exchange_strong(expected, 0);
             }
         }
-        portWaiters.fetch_sub(1);
+        watcher.portWaiters.fetch_sub(1);
         notifyThread.reset();
-        watcherControl.reset();
-        notifyThreadId = 0;
+        watcher.control.reset();
+        watcher.threadId = 0;
         callback = nullptr;
         inCallback = false;
         probeGate.StopListening();
     }
-    notifyLock.Unlock();
+    watcher.registrationLock.Unlock();
     return leftHoldingPort;
 }
 
@@ -173,7 +165,7 @@ void CNYQ::NotifyThreadEntry(void* start) {
     CNYQ* session = owned->session;
     owned.reset();
     // Set before the first callback, so that calls from inside it are known as such.
-    session->notifyThreadId = session->platform.CurrentThreadId();
+    session->watcher.threadId = session->platform.CurrentThreadId();
     if (session->AwaitLeftWatcher(*control, left.get())) {
         session->NotifyLoop(*control);
     }
@@ -184,7 +176,7 @@ void CNYQ::NotifyThreadEntry(void* start) {
 void CNYQ::ForgetLeftWatcher() {
     // A thread that a stop left alone is a callback thread no more; an id is reused by later threads.
     uint64_t expected = platform.CurrentThreadId();
-    (void)leftWatcherThreadId.compare_exchange_strong(expected, 0);
+    (void)watcher.leftThreadId.compare_exchange_strong(expected, 0);
 }
 
 bool CNYQ::AwaitLeftWatcher(WatcherControl& control, const WatcherControl* left) {
@@ -256,12 +248,12 @@ void CNYQ::ReadAheadOneByte() {
                                kProbeReceiveTotalTimeout)) {
         // A host thread that comes for the port from here on ends the wait (CNYQ::EnterPort); one that
         // came before is seen here, and the probe leaves the port to it at once.
-        probeReading = true;
+        watcher.probeReading = true;
         comSession.ClearReadInterrupt();
-        if (portWaiters.load() == 0) {
+        if (watcher.portWaiters.load() == 0) {
             got = comSession.ReadByteInterruptibly(&byte);
         }
-        probeReading = false;
+        watcher.probeReading = false;
     }
     (void)comSession.SetTimeouts(sendTimeout, sendTotalTimeout, receiveTimeout, receiveTotalTimeout);
     if (got == 1) {

@@ -17,13 +17,9 @@ CNYQ::CNYQ(platform::Platform& platform)
       callback(nullptr),
       callbackParam(0),
       ctsOverride(0),
-      notifyThreadId(0),
-      leftWatcherThreadId(0),
       progressThreadId(0),
       probeGate(listening, portReconfigured),
-      link(*this),
-      portWaiters(0),
-      probeReading(false) {}
+      link(*this) {}
 
 CNYQ::~CNYQ() {
     comSession.Close();
@@ -46,11 +42,12 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
         SetError(NYQ_ERR_GENERAL);
         return false;
     }
-    if (!portLock.Create(platform) || !commandLock.Create(platform) || !notifyLock.Create(platform)) {
+    if (!portLock.Create(platform) || !commandLock.Create(platform) ||
+        !watcher.registrationLock.Create(platform)) {
         SetError(NYQ_ERR_GENERAL);
         portLock.Destroy();
         commandLock.Destroy();
-        notifyLock.Destroy();
+        watcher.registrationLock.Destroy();
         return false;
     }
     callback = nullptr;
@@ -69,7 +66,7 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
         comSession.Close();
         portLock.Destroy();
         commandLock.Destroy();
-        notifyLock.Destroy();
+        watcher.registrationLock.Destroy();
         return false;
     }
     platform.GetClock().SleepMs(kSettleAfterOpenMs);
@@ -112,15 +109,15 @@ bool CNYQ::EnterPort(uint32_t timeoutMs) {
     // A probe that is waiting for the reader's byte gives the port up at once rather than hold a host's
     // call for most of its 600 ms. Announced before the probing flag is looked at, and the probe looks at
     // the announcement after setting its flag: one of the two always sees the other.
-    portWaiters.fetch_add(1);
-    if (probeReading.load()) {
+    watcher.portWaiters.fetch_add(1);
+    if (watcher.probeReading.load()) {
         comSession.InterruptRead();
     }
     if (!portLock.Lock(timeoutMs)) {
-        portWaiters.fetch_sub(1);
+        watcher.portWaiters.fetch_sub(1);
         return false;
     }
-    portWaiters.fetch_sub(1);
+    watcher.portWaiters.fetch_sub(1);
     // A call that waited for the lock while the close began gives it up again at once.
     if (IsClosing()) {
         portLock.Unlock();
@@ -143,7 +140,7 @@ bool CNYQ::IsCurrentThread(const std::atomic<uint64_t>& thread) {
 }
 
 bool CNYQ::IsWatcherThread() {
-    return IsCurrentThread(notifyThreadId) || IsCurrentThread(leftWatcherThreadId);
+    return IsCurrentThread(watcher.threadId) || IsCurrentThread(watcher.leftThreadId);
 }
 
 void CNYQ::EnterProgressCallback() {

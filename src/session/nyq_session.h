@@ -17,11 +17,9 @@
 #include "session/probe_gate.h"
 #include "session/session_lifetime.h"
 #include "session/session_link.h"
+#include "session/watcher_state.h"
 
 namespace nyq {
-
-// What a watcher thread shares with the session that stops it (defined with the watcher).
-struct WatcherControl;
 
 // Fixed waits of the session, in milliseconds.
 constexpr uint32_t kSettleAfterOpenMs = 1500;   // after RTS is raised at open, and before the port closes
@@ -175,29 +173,17 @@ class CNYQ {
     NYQParam callbackParam;
     std::atomic<int> ctsOverride;
     platform::GuardedMutex portLock;
-    std::unique_ptr<platform::Thread> notifyThread NYQ_GUARDED_BY(notifyLock);
+    std::unique_ptr<platform::Thread> notifyThread NYQ_GUARDED_BY(watcher.registrationLock);
     platform::GuardedMutex commandLock;
-    std::atomic<uint64_t> notifyThreadId;
-    // A watcher thread that a stop left in its readiness callback; it clears the id when it ends.
-    std::atomic<uint64_t> leftWatcherThreadId;
     std::atomic<uint64_t> progressThreadId;
-    // Serialises registration and its end; never taken by the watcher, so a stop may wait for it.
-    platform::GuardedMutex notifyLock;
-    // Shared with the running watcher: tells it to end, and lets a stop leave it a readiness callback to
-    // finish alone.
-    std::shared_ptr<WatcherControl> watcherControl NYQ_GUARDED_BY(notifyLock);
-    // The control of the watcher last left alone, which the next watcher waits for (under notifyLock).
-    std::shared_ptr<WatcherControl> leftWatcher NYQ_GUARDED_BY(notifyLock);
+    // The watcher's thread, its stop and the hand-off of one left in its callback (session/notify.cpp).
+    WatcherState watcher;
     // The references of the threads inside the session, and whether its close has begun.
     SessionLifetime lifetime;
     // Whether the watcher may probe now (over `listening` and `portReconfigured`), and the road of the
     // exchanges and downloads to the port.
     ProbeGate probeGate;
     SessionLink link;
-    // Threads on their way to the port lock, and whether the watcher's probe is waiting for a byte: a
-    // thread that comes for the port ends such a wait.
-    std::atomic<int> portWaiters;
-    std::atomic<bool> probeReading;
 };
 
 // Drops one reference of `session` and destroys it if that was the last. Null is ignored.
