@@ -126,7 +126,22 @@ typedef struct FirmwareRequest {
  * gives. Codes are recorded only where a line below names them. */
 
 /* Opens the port, raises RTS and waits 1500 ms. Blocks on the system's open of the device, then 1500 ms.
- * Null on any failure (no session is left to read a code from). */
+ * Null on any failure (no session is left to read a code from); where the system keeps the cause:
+ * errno on POSIX, GetLastError() on Windows (after a successful open either may hold any value):
+ *   cause                                        errno      GetLastError()
+ *   a name the library does not take, or null     EINVAL     ERROR_INVALID_NAME (123)
+ *   baud rate or parity code out of range         EINVAL     ERROR_INVALID_PARAMETER (87)
+ *   no such port or path                          ENOENT     ERROR_FILE_NOT_FOUND (2)
+ *   the user may not open the port                EACCES     ERROR_ACCESS_DENIED (5)
+ *   another program or session holds the port     EBUSY      ERROR_ACCESS_DENIED (5)
+ *   no serial line (a file, a device of another   ENOTTY     the system's code for the driver
+ *     class, a terminal without modem lines)
+ *   settings the driver does not put into force   EINVAL     the system's code (SetCommState)
+ *   no memory for the session or its locks        ENOMEM     ERROR_NOT_ENOUGH_MEMORY (8)
+ *   anything else the system refused              its own    its own
+ * A POSIX device path that is no terminal (by the kernel's device class) is refused before it is
+ * opened. A terminal gets back the settings it had before the open when the open fails and at
+ * NYQClose. */
 NYQ_PUBLIC NYQHandle NYQ_API NYQOpen(const char* portName, int baudRate, int parity, int readTimeout);
 /* Ends the session: from its start, every call of the session fails at once, no callback of the session
  * starts, and transfers in progress end. It waits for a callback in progress up to 500 ms (then leaves

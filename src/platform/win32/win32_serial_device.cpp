@@ -39,6 +39,12 @@ CancelIoExFunction CancelIoExOfTheSystem() {
 // transfer that had just looked at the flag when the cancel came still meets one of the requests.
 constexpr int kCancelRequests = 50;
 
+void CloseKeepingLastError(win32::HANDLE handle) {
+    const win32::DWORD cause = win32::GetLastError();
+    win32::CloseHandle(handle);
+    win32::SetLastError(cause);
+}
+
 CommTimeouts FromNative(const win32::COMMTIMEOUTS& native) {
     CommTimeouts timeouts;
     timeouts.readIntervalTimeout = native.ReadIntervalTimeout;
@@ -52,7 +58,8 @@ CommTimeouts FromNative(const win32::COMMTIMEOUTS& native) {
 class Win32SerialDevice final : public SerialDevice {
   public:
     explicit Win32SerialDevice(win32::HANDLE handle) : handle(handle) {}
-    ~Win32SerialDevice() override { win32::CloseHandle(handle); }
+    // The cause of a failure that led here stays the thread's last error.
+    ~Win32SerialDevice() override { CloseKeepingLastError(handle); }
 
     bool SetupQueues(uint32_t receiveQueue, uint32_t transmitQueue) override {
         return win32::SetupComm(handle, receiveQueue, transmitQueue) != win32::kFalse;
@@ -61,6 +68,7 @@ class Win32SerialDevice final : public SerialDevice {
     bool ApplyLineSettings(const LineSettings& settings) override {
         char definition[kModeDefinitionSize];
         if (!IsSupported(settings) || !FormatModeDefinition(settings, definition)) {
+            win32::SetLastError(win32::kErrorInvalidParameter);
             return false;
         }
         // BuildCommDCBA changes only what the text names, so whatever it leaves stays zero rather than
@@ -210,6 +218,7 @@ std::unique_ptr<SerialDevice> OpenWin32SerialDevice(int portNumber) {
     char deviceName[kDeviceNameSize];
     const int length = std::snprintf(deviceName, sizeof deviceName, "\\\\.\\COM%d", portNumber);
     if (portNumber < 1 || length < 0 || length >= kDeviceNameSize) {
+        win32::SetLastError(win32::kErrorInvalidName);
         return nullptr;
     }
     win32::HANDLE handle = win32::CreateFileA(deviceName, win32::kGenericRead | win32::kGenericWrite,
@@ -221,6 +230,7 @@ std::unique_ptr<SerialDevice> OpenWin32SerialDevice(int portNumber) {
     auto* device = new (std::nothrow) Win32SerialDevice(handle);
     if (device == nullptr) {
         win32::CloseHandle(handle);
+        win32::SetLastError(win32::kErrorNotEnoughMemory);
         return nullptr;
     }
     return std::unique_ptr<SerialDevice>(device);
