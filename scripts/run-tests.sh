@@ -8,7 +8,8 @@
 #      export checks of the Linux library; the Debian packages built, checked with lintian, installed
 #      and used by hosts;
 #   3. the same suites built with clang under AddressSanitizer and UndefinedBehaviorSanitizer (with the
-#      tools and their end-to-end tests), and under ThreadSanitizer (the library's suites);
+#      tools and their end-to-end tests), and under ThreadSanitizer (the library's suites); the library
+#      built with clang's thread-safety analysis, its warnings as errors;
 #   4. short runs of every fuzz target;
 #   5. clang-format and clang-tidy over the sources.
 # Build trees go to build-ci/. Set NYQ_SKIP_LINT=1 to leave out step 5 while iterating, NYQ_JOBS=N to build
@@ -61,6 +62,12 @@ cmake -S . -B "$out/tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ 
   -DNYQ_SANITIZE=thread -DNYQ_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$out/tsan" -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 ctest --test-dir "$out/tsan" -j"$jobs" --output-on-failure
+
+stage "Linux, clang thread-safety analysis of the library"
+# The locking discipline that the annotations state (src/platform/thread_annotations.h): the library alone.
+cmake -S . -B "$out/thread-safety" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DNYQ_BUILD_TESTS=OFF -DNYQ_BUILD_TOOLS=OFF -DCMAKE_CXX_FLAGS="-Wthread-safety -Werror=thread-safety" >/dev/null
+cmake --build "$out/thread-safety" -j"$jobs" --target NYQLib
 
 stage "fuzz targets (short runs)"
 cmake -S . -B "$out/fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \

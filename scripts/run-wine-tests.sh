@@ -193,7 +193,15 @@ run_programs() {
   local suffix=$1
   shift
   pass "exports-$suffix" "${supervisor[@]}" wine "$exe" "$dll_arg" "${missing_option[@]}" "$@"
+  finished "exports-$suffix"
   pass "platform-$suffix" "${supervisor[@]}" wine "$platform_exe" "${missing_option[@]}" "$@"
+  finished "platform-$suffix"
+}
+
+# A test program that died on the way (a crash under Wine may still end with exit status 0) never
+# printed the summary of its checks.
+finished() {
+  grep -qE '^[0-9]+ passed, 0 failed' "$run/$1.out" || { echo "$1 did not finish its checks"; status=1; }
 }
 
 # Whether the modem lines can be supplied here: 77 means the kernel offers no seccomp user notification.

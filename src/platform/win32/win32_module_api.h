@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Win32 calls that load a library at run time, declared from their documented binary interface
-// like the rest of win32_api.h, and kept apart from it: only the keyboard-controller access uses them.
+// like the rest of win32_api.h, and kept apart from it: the keyboard-controller access, the functions
+// that newer systems add, and the threads that keep the library loaded while they run in it.
 #pragma once
 
 #include "platform/win32/win32_api.h"
@@ -14,10 +15,16 @@ constexpr DWORD kLoadLibrarySearchDefaultDirs = 0x00001000u;
 // GetProcAddress's generic function pointer, converted by the caller to the function's real type.
 using ProcAddress = void (*)();
 
+// GetModuleHandleExA: the module that holds an address, with a reference of the caller's own.
+constexpr DWORD kGetModuleHandleExFromAddress = 0x00000004u;
+
 extern "C" {
 HINSTANCE __stdcall LoadLibraryExA(const char* fileName, HANDLE reservedFile, DWORD flags);
 ProcAddress __stdcall GetProcAddress(HINSTANCE module, const char* procName);
 BOOL __stdcall FreeLibrary(HINSTANCE module);
+HINSTANCE __stdcall GetModuleHandleA(const char* moduleName);
+BOOL __stdcall GetModuleHandleExA(DWORD flags, const char* moduleName, HINSTANCE* module);
+[[noreturn]] void __stdcall FreeLibraryAndExitThread(HINSTANCE module, DWORD exitCode);
 }
 
 }  // namespace nyq::platform::win32
