@@ -52,7 +52,7 @@ extern "C" {
 #define NYQ_ERR_READ 8         /* a read delivered no byte */
 #define NYQ_ERR_BAD_RESPONSE 9 /* an answer failed its checks (STX, LRC), or too few records acknowledged */
 /* 10 is never recorded by the library. */
-#define NYQ_ERR_REFUSED 11 /* a firmware download could not start */
+#define NYQ_ERR_REFUSED 11 /* a firmware download could not start, or NYQClose was refused in a callback */
 
 /* Card events handed to a CardEventCallback. */
 #define NYQ_EVENT_STATUS 0 /* the reader's readiness changed (and once after registration) */
