@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs every test of the project on this machine, installing what is missing first:
-#   1. the Windows DLLs (32- and 64-bit) cross-built with MinGW, their export tables checked, and the
-#      Windows release zip made and checked;
+#   1. the Windows DLLs (32- and 64-bit) cross-built with MinGW, their export tables and their imports
+#      (nothing newer than Windows XP) checked, and the Windows release zip made and checked;
 #   2. the Linux build with g++: the unit and integration suites, the pty tests, the Windows test
 #      program and the MSVC-built host run under Wine against both DLLs, and the install, package and
 #      export checks of the Linux library;
@@ -29,6 +29,8 @@ for arch in i686 x86_64; do
     -DCMAKE_BUILD_TYPE=Release -DNYQ_PACKAGE_WIN64_BUILD="$out/win-x86_64" >/dev/null
   cmake --build "$out/win-$arch" -j"$jobs"
   bash .ci/check-exports.sh "$out/win-$arch"
+  # Windows XP is the oldest Windows they run on: nothing newer may be imported.
+  bash .ci/check-windows-floor.sh "$out/win-$arch"
   # The tools are shipped alone: they may import nothing but the system's own DLLs.
   for tool in "$out/win-$arch"/tools/*.exe; do
     imports=$("$arch-w64-mingw32-objdump" -p "$tool" | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')

@@ -10,6 +10,13 @@ namespace nyq::platform::win32 {
 // LoadLibraryExA: search only the application's folder, System32 and the folders added for the
 // process, never the current directory or the PATH.
 constexpr DWORD kLoadLibrarySearchDefaultDirs = 0x00001000u;
+// LoadLibraryExA with an absolute path: the DLL's own folder comes first in the search for what it
+// imports. Known to every Windows; the search flags above only to Windows 8, or to Vista SP2 and 7 with
+// the update that brought AddDllDirectory, and the others refuse them with ERROR_INVALID_PARAMETER.
+constexpr DWORD kLoadWithAlteredSearchPath = 0x00000008u;
+constexpr DWORD kErrorInvalidParameter = 87;
+// The longest path that the A calls take.
+constexpr DWORD kMaxPath = 260;
 
 // GetProcAddress's generic function pointer, converted by the caller to the function's real type.
 using ProcAddress = void (*)();
@@ -18,6 +25,9 @@ extern "C" {
 HINSTANCE __stdcall LoadLibraryExA(const char* fileName, HANDLE reservedFile, DWORD flags);
 ProcAddress __stdcall GetProcAddress(HINSTANCE module, const char* procName);
 BOOL __stdcall FreeLibrary(HINSTANCE module);
+HINSTANCE __stdcall GetModuleHandleA(const char* moduleName);
+DWORD __stdcall GetModuleFileNameA(HINSTANCE module, char* fileName, DWORD size);
+unsigned __stdcall GetSystemDirectoryA(char* buffer, unsigned size);
 }
 
 }  // namespace nyq::platform::win32

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_serial_device.h"
+#include "platform/win32/win32_tick_count.h"
 
 namespace nyq::platform {
 namespace {
@@ -82,7 +83,7 @@ class Win32Thread final : public Thread {
 
 class TickClock final : public Clock {
   public:
-    uint64_t NowMs() override { return win32::GetTickCount64(); }
+    uint64_t NowMs() override { return win32::TickCount64(); }
     void SleepMs(uint32_t ms) override { win32::Sleep(ms); }
 };
 
