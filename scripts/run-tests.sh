@@ -6,8 +6,8 @@
 #   2. the Linux build with g++: the unit and integration suites, the pty tests, the Windows test
 #      program and the MSVC-built host run under Wine against both DLLs, and the install, package and
 #      export checks of the Linux library;
-#   3. the same suites built with clang under AddressSanitizer and UndefinedBehaviorSanitizer (with the
-#      tools and their end-to-end tests), and under ThreadSanitizer (the library's suites);
+#   3. the same suites built with clang under AddressSanitizer and UndefinedBehaviorSanitizer, and under
+#      ThreadSanitizer, each with the tools, the examples and the test hosts and their end-to-end tests;
 #   4. short runs of every fuzz target;
 #   5. clang-format and clang-tidy over the sources.
 # Build trees go to build-ci/. Set NYQ_SKIP_LINT=1 to leave out step 5 while iterating, NYQ_JOBS=N to build
@@ -54,8 +54,11 @@ cmake --build "$out/asan" -j"$jobs"
 ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir "$out/asan" -j"$jobs" --output-on-failure
 
 stage "Linux, clang with ThreadSanitizer"
+# With the tools, like the ASan stage: nyqctl, nyq-sim, the examples and the C test hosts run
+# instrumented too, so that a race in a host program (its callbacks run on the library's watcher
+# thread) stops its test as one in the library does.
 cmake -S . -B "$out/tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DNYQ_SANITIZE=thread -DNYQ_BUILD_TOOLS=OFF >/dev/null
+  -DNYQ_SANITIZE=thread -DNYQ_BUILD_TOOLS=ON >/dev/null
 cmake --build "$out/tsan" -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 ctest --test-dir "$out/tsan" -j"$jobs" --output-on-failure
 
