@@ -47,7 +47,7 @@ class Ps2Close : public ::testing::Test {
         sim::BinaryFirmwareOptions options;
         options.records = records;
         options.recordLength = 16;
-        const std::string path = FirmwareBench::TempPath("close.bin");
+        std::string path = FirmwareBench::TempPath("close.bin");
         EXPECT_TRUE(sim::WriteFirmwareFile(path, sim::MakeBinaryFirmware(options))) << path;
         return path;
     }

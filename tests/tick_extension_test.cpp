@@ -54,8 +54,10 @@ TEST(TickExtension, ThreadsAcrossAWrapNeverSeeTheCountGoBack) {
     platform::TickExtension extension;
     std::atomic<uint32_t> counter{0xFFFF0000u};
     std::atomic<bool> wentBack{false};
+    constexpr int kThreads = 4;
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
+    threads.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             uint64_t last = 0;
             for (int i = 0; i < 40000; ++i) {

@@ -58,7 +58,10 @@ void CNYQPS2::Close() {
         return;
     }
     platform::Platform& os = platform::OsPlatform();
-    static_cast<void>(gate.BeginClose(os.CurrentThreadId()));
+    // From inside a command on its own thread the wait would be for itself: the command's end closes.
+    if (!gate.BeginClose(os.CurrentThreadId())) {
+        return;
+    }
     // The commands inside leave at their next port access or pause; none touches the handle after.
     while (!gate.Empty()) {
         os.GetClock().SleepMs(kCloseWaitStepMs);

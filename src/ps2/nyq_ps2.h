@@ -39,8 +39,9 @@ class CNYQPS2 {
     // Removes the hook and closes the hardware access; nothing on a closed channel. A command that
     // another thread runs on the channel ends at its next port access or pause, and Close waits for
     // it first (polling every kCloseWaitStepMs of real time): at most one pause of kPauseMs, or the
-    // progress report that the host's callback is making, or the reading of a firmware file. Not to
-    // be called from inside a command of the channel (CloseFromItsOwnCommand is for that).
+    // progress report that the host's callback is making, or the reading of a firmware file. From
+    // inside a command of the channel on that command's thread it only marks the channel closing, and
+    // the command's end closes it (see EndCommand).
     void Close();
     bool IsOpen() const { return tvicHandle != nullptr; }
 
