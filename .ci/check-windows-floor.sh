@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Checks that the shipped Windows binaries of a MinGW build (NYQLib.dll and tools/*.exe) load on the
 # oldest Windows the project supports, Windows XP (docs/windows.md): none of them may import, from
-# KERNEL32.dll, a function that came after it. What the code wants of a newer Windows it finds at run
+# KERNEL32.dll or msvcrt.dll, a function that came after it. What the code wants of a newer Windows it finds at run
 # time with GetProcAddress and goes without where it is missing (GetTickCount64, the library search
-# flags). The list names the newer kernel32 functions that code of this kind reaches for.
+# flags). The lists name the newer functions of the two DLLs that code of this kind reaches for: in
+# msvcrt.dll the 64-bit file positions and the bounds-checked string calls came with Vista.
 #
 #   .ci/check-windows-floor.sh BUILD_DIR
 set -euo pipefail
@@ -34,15 +35,20 @@ newer_than_xp=(
   GetLocaleInfoEx LCMapStringEx CompareStringEx GetUserDefaultLocaleName
   CreateThreadpoolWork SubmitThreadpoolWork CreateThreadpoolTimer
 )
+msvcrt_newer_than_xp=(
+  _fseeki64 _ftelli64 memcpy_s memmove_s strcpy_s strncpy_s strcat_s sprintf_s _snprintf_s
+  _set_invalid_parameter_handler _get_invalid_parameter_handler
+)
 
 failures=0
 for binary in "$dll" "$build"/tools/*.exe; do
   [ -f "$binary" ] || continue
   case "$(basename "$binary")" in *_msvc.exe) continue ;; esac
+  # Each import as DLL:NAME, the DLL in lower case.
   imports=$(objdump -p "$binary" | awk '
-    /DLL Name:/ { inKernel = tolower($3) == "kernel32.dll"; next }
-    inKernel && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print $NF }')
-  for name in "${newer_than_xp[@]}"; do
+    /DLL Name:/ { dll = tolower($3); next }
+    dll != "" && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print dll ":" $NF }')
+  for name in "${newer_than_xp[@]/#/kernel32.dll:}" "${msvcrt_newer_than_xp[@]/#/msvcrt.dll:}"; do
     if grep -qx "$name" <<<"$imports"; then
       echo "check-windows-floor: $binary imports $name, which Windows XP does not have" >&2
       failures=$((failures + 1))
@@ -50,4 +56,4 @@ for binary in "$dll" "$build"/tools/*.exe; do
   done
 done
 [ "$failures" -eq 0 ] || exit 1
-echo "check-windows-floor: the binaries of $build import nothing from KERNEL32.dll that Windows XP lacks"
+echo "check-windows-floor: the binaries of $build import nothing from KERNEL32.dll or msvcrt.dll that Windows XP lacks"
