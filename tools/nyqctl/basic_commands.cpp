@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "error_names.h"
 #include "hex_text.h"
+#include "port_inventory.h"
 #include "protocol/frame.h"
 
 namespace nyq::tool {
@@ -47,6 +48,16 @@ int ListErrors(ToolContext& context) {
 }
 
 int ShowStatus(ToolContext& context) {
+    // The console's lines say nothing of a reader (a virtual machine's UART reports CTS high with
+    // nothing attached), and opening it would put the kernel's own output into raw mode.
+    const std::string console = context.Simulated() ? std::string() : SystemConsoleNote(context.PortName());
+    if (!console.empty()) {
+        JsonRecord record;
+        record.Set("ok", false).Set("ready", false).Set("console", true).Set("exit", kExitFailed);
+        record.Set("message", console);
+        context.Emit(record, Format("ready: not known, the port is not opened: %s\n", console.c_str()));
+        return kExitFailed;
+    }
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
         return kExitNoPort;

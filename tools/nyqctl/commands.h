@@ -51,6 +51,8 @@ class ToolContext {
     // Where --trace writes, shared by the port and the PS/2 line; null without --trace.
     TraceLog* Trace();
     bool Simulated() const { return simulated; }
+    // The port as the options name it: --device's path, else --port's COMn or path.
+    std::string PortName() const { return devicePath.empty() ? portName : devicePath; }
     // The emulated reader behind the open port with --sim, else null.
     SimulatedReader* Simulator() const;
     bool Json() const { return json; }

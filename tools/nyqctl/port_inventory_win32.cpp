@@ -27,7 +27,7 @@ std::string ProbeByOpening(const std::string& device) {
 
 }  // namespace
 
-std::vector<PortEntry> ListPorts() {
+std::vector<PortEntry> ListPorts(const std::string& /*systemRoot*/) {
     std::vector<PortEntry> ports;
     for (int number = 1; number <= kComPorts; ++number) {
         PortEntry entry;
@@ -45,6 +45,11 @@ std::vector<PortEntry> ListPorts() {
         ports.push_back(entry);
     }
     return ports;
+}
+
+// The Windows console is no serial port.
+std::string SystemConsoleNote(const std::string& /*port*/, const std::string& /*systemRoot*/) {
+    return {};
 }
 
 }  // namespace nyq::tool

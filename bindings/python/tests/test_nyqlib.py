@@ -4,11 +4,16 @@
 The tests of ReaderOnEmulator need a port whose far end is the reader emulator, named by
 NYQLIB_TEST_PORT, and the binary firmware image that the emulator expects, NYQLIB_TEST_FIRMWARE;
 run them under nyq-sim, or leave both unset to run only the tests without a reader. DataEvents runs
-alone (-k DataEvents) against an emulator that sends the frame NYQLIB_TEST_DATA_FRAME on its own.
+alone (-k DataEvents) against an emulator that sends the frame NYQLIB_TEST_DATA_FRAME on its own,
+NotReady (-k NotReady) against one that never raises CTS (NYQLIB_TEST_NOT_READY=1).
+NYQLIB_COMMAND_TABLE names the program that prints the library's command table (nyq_command_table).
 """
 
+import enum
+import errno
 import gc
 import os
+import subprocess
 import threading
 import time
 import unittest
@@ -19,6 +24,8 @@ PORT = os.environ.get("NYQLIB_TEST_PORT")
 FIRMWARE = os.environ.get("NYQLIB_TEST_FIRMWARE")
 # The data of a frame that the emulator sends of its own accord about 2 s after the open, in hex.
 DATA_FRAME = os.environ.get("NYQLIB_TEST_DATA_FRAME")
+NOT_READY = os.environ.get("NYQLIB_TEST_NOT_READY")
+COMMAND_TABLE = os.environ.get("NYQLIB_COMMAND_TABLE")
 
 
 class WithoutReader(unittest.TestCase):
@@ -37,6 +44,52 @@ class WithoutReader(unittest.TestCase):
         with self.assertRaises(nyqlib.OpenError) as raised:
             nyqlib.Reader("COM11")
         self.assertIsNone(raised.exception.code)
+        self.assertIsInstance(raised.exception, OSError)
+        self.assertEqual(raised.exception.filename, "COM11")
+
+    def test_open_error_is_an_os_error_with_the_cause(self):
+        # A serial library's users catch OSError and read errno, strerror and filename.
+        for port, cause in [("/no/such/port", errno.ENOENT), ("/dev/null", errno.ENOTTY)]:
+            with self.subTest(port=port):
+                with self.assertRaises(OSError) as raised:
+                    nyqlib.Reader(port)
+                error = raised.exception
+                self.assertIsInstance(error, nyqlib.OpenError)
+                self.assertEqual((error.errno, error.strerror, error.filename), (cause, os.strerror(cause), port))
+                self.assertIn(os.strerror(cause), str(error))
+
+    def test_codes_and_constants_are_int_enum_members_under_their_old_names_too(self):
+        for member, value in [
+            (nyqlib.ERR_BAD_RESPONSE, 9),
+            (nyqlib.ERR_REFUSED, 11),
+            (nyqlib.PARITY_EVEN, 1),
+            (nyqlib.STOPBITS_1_5, 1),
+            (nyqlib.FLOW_XONXOFF, 2),
+            (nyqlib.EVENT_DATA, 1),
+            (nyqlib.FIRMWARE_BIN, 1),
+        ]:
+            with self.subTest(member=member):
+                self.assertIsInstance(member, enum.IntEnum)
+                self.assertEqual(member, value)
+        self.assertIs(nyqlib.ErrorCode(9), nyqlib.ERR_BAD_RESPONSE)
+        self.assertEqual(nyqlib.ErrorCode.ERR_READ.symbol, "NYQ_ERR_READ")
+        self.assertEqual(nyqlib.Parity.ODD, nyqlib.PARITY_ODD)
+        self.assertIs(nyqlib.NYQError("NYQControl(0)", 8).code, nyqlib.ErrorCode.ERR_READ)
+
+    @unittest.skipUnless(COMMAND_TABLE, "no program that prints the library's command table (NYQLIB_COMMAND_TABLE)")
+    def test_command_table_is_the_librarys(self):
+        listing = subprocess.run([COMMAND_TABLE], check=True, capture_output=True, text=True).stdout
+        library = {}
+        for line in listing.splitlines():
+            code, request, answer = line.split()
+            library[int(code)] = (request, answer)
+        binding = {
+            code: (command.request.value, "variable" if command.answer_data is None else str(command.answer_data))
+            for code, command in nyqlib.COMMANDS.items()
+        }
+        for code in (nyqlib.commands.FIRMWARE_DOWNLOAD_CODE, nyqlib.commands.RESET_CODE):
+            binding[code] = (binding[code][0], "none")
+        self.assertEqual(binding, library)
 
     def test_error_carries_code_and_name(self):
         error = nyqlib.NYQError("NYQControl(0)", nyqlib.ERR_BAD_RESPONSE)
@@ -64,6 +117,7 @@ class ReaderOnEmulator(unittest.TestCase):
 
     def test_ready_and_fixed_answers(self):
         self.assertTrue(self.reader.ready)
+        self.assertEqual(repr(self.reader), "<nyqlib.Reader %r at 9600 baud, open>" % PORT)
         self.assertEqual(len(self.reader.control(0)), 4)
         self.assertEqual(self.reader.control(5), b"\x90\x00")
         self.assertEqual(len(self.reader.control(4, 1)), 2)
@@ -82,13 +136,23 @@ class ReaderOnEmulator(unittest.TestCase):
                 self.assertEqual(raised.exception.name, nyqlib.error_name(expected))
                 self.assertEqual(self.reader.last_error, expected)
 
-    def test_line_settings_refused_raise_with_the_sessions_code(self):
-        # NYQConfigCOM records no code of its own: the exception carries the one the session holds.
+    def test_line_settings_refused_raise_without_a_code_left_by_an_earlier_call(self):
+        # NYQConfigCOM records no code of its own: the exception carries none, not the one left.
         self.reader.last_error = nyqlib.ERR_WRITE
         with self.assertRaises(nyqlib.NYQError) as raised:
             self.reader.configure_port(9600, data_bits=9)
-        self.assertEqual((raised.exception.code, raised.exception.name), (7, "NYQ_ERR_WRITE"))
+        self.assertEqual((raised.exception.code, raised.exception.name), (None, ""))
         self.assertTrue(self.reader.ready)
+
+    def test_a_failure_carries_its_own_code_after_an_earlier_failure(self):
+        with self.assertRaises(nyqlib.NYQError):
+            self.reader.control(4, 5)  # leaves NYQ_ERR_BAD_PARAM
+        with self.assertRaises(nyqlib.NYQError) as raised:
+            self.reader.download_firmware(os.path.join(os.path.dirname(FIRMWARE), "no-such-firmware.hex"))
+        self.assertIs(raised.exception.code, nyqlib.ERR_GENERAL)
+        # A call that succeeds leaves no code behind.
+        self.reader.control(0)
+        self.assertIs(self.reader.last_error, nyqlib.OK)
 
     def test_configuration_word_round_trip(self):
         word = bytearray(self.reader.get_config_word())
@@ -121,7 +185,7 @@ class ReaderOnEmulator(unittest.TestCase):
         finally:
             self.reader.unregister()
         self.assertIs(events[0][0], self.reader)
-        self.assertEqual(events[0][1], nyqlib.EVENT_STATUS)
+        self.assertIs(events[0][1], nyqlib.CardEvent.STATUS)
         count = len(events)
         time.sleep(0.5)
         self.assertEqual(len(events), count, "a callback came after unregister returned")
@@ -129,13 +193,13 @@ class ReaderOnEmulator(unittest.TestCase):
     def test_a_failed_registration_raises_with_the_sessions_code(self):
         self.reader.register(lambda _reader, _event: None)
         try:
-            # The registration records no code of its own: the exception carries the session's.
+            # The registration records no code of its own: the exception carries none, not the one left.
             self.reader.last_error = nyqlib.ERR_BAD_PARAM
             held = self.reader._card_events.held()
             with self.assertRaises(nyqlib.NYQError) as raised:
                 self.reader.register(lambda _reader, _event: None)
             self.assertEqual(raised.exception.operation, "NYQRegisterISR")
-            self.assertEqual((raised.exception.code, raised.exception.name), (4, "NYQ_ERR_BAD_PARAM"))
+            self.assertEqual((raised.exception.code, raised.exception.name), (None, ""))
             self.assertEqual(self.reader._card_events.held(), held, "the refused callback is kept")
         finally:
             self.reader.unregister()
@@ -231,6 +295,18 @@ class DataEvents(unittest.TestCase):
         self.assertTrue(nyqlib.check_data_validity(frame))
 
 
+@unittest.skipUnless(PORT and NOT_READY, "no emulator that stays not ready (NYQLIB_TEST_NOT_READY)")
+class NotReady(unittest.TestCase):
+    def test_a_write_that_moves_nothing_raises_with_its_code(self):
+        with nyqlib.Reader(PORT) as reader:
+            self.assertFalse(reader.ready)
+            with self.assertRaises(nyqlib.NYQError) as raised:
+                reader.write(b"\x02\x01\x00\x00\x03")
+            # NYQWrite records no code when it sends nothing to a reader that is not ready.
+            self.assertEqual((raised.exception.operation, raised.exception.code), ("NYQWrite of 5 bytes", None))
+            self.assertEqual(reader.write(b""), 0)
+
+
 @unittest.skipUnless(PORT, "no reader emulator (NYQLIB_TEST_PORT)")
 class ContextManager(unittest.TestCase):
     def test_with_block_closes_the_reader(self):
@@ -238,6 +314,7 @@ class ContextManager(unittest.TestCase):
             self.assertTrue(reader.ready)
         with self.assertRaises(ValueError):
             reader.handle
+        self.assertEqual(repr(reader), "<nyqlib.Reader %r at 9600 baud, closed>" % PORT)
         reader.close()  # a second close does nothing
 
 

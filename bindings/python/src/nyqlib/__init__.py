@@ -7,11 +7,13 @@
         word = reader.get_config_word()
 
 The library is loaded on first use from NYQLIB_LIBRARY, else NYQLib.dll (Windows) or libNYQLib.so.0;
-nyqlib.load(path) loads another file. Failures raise nyqlib.NYQError, which carries the session's
-error code (code) and its name (name).
+nyqlib.load(path) loads another file. Failures raise nyqlib.NYQError, which carries the error code of
+the call that failed (code, an ErrorCode) and its name (name); a port that does not open raises
+nyqlib.OpenError, an OSError with errno, strerror and filename.
 """
 
 from ._library import load
+from .commands import COMMANDS, Command, Request
 from .errors import (
     ERR_BAD_COMMAND,
     ERR_BAD_PARAM,
@@ -24,12 +26,13 @@ from .errors import (
     ERR_REFUSED,
     ERR_WRITE,
     OK,
+    ErrorCode,
     NYQError,
     OpenError,
     error_meaning,
     error_name,
 )
-from .ps2 import PS2Channel
+from .ps2 import PS2Channel, PS2Command
 from .reader import (
     EVENT_DATA,
     EVENT_STATUS,
@@ -46,7 +49,12 @@ from .reader import (
     STOPBITS_1,
     STOPBITS_1_5,
     STOPBITS_2,
+    CardEvent,
+    FirmwareFormat,
+    FlowControl,
+    Parity,
     Reader,
+    StopBits,
     calculate_lrc,
     check_data_validity,
     version,

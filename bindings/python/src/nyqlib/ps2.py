@@ -2,16 +2,27 @@
 """A reader behind the PS/2 keyboard port: the PS/2 channel of NYQLib (Windows with TVicHW32)."""
 
 import ctypes
-from typing import Optional
+import enum
+from typing import Any, Optional
 
 from . import _library
 from .errors import NYQError, OpenError
-from .reader import CONFIG_WORD_SIZE, ProgressHandler, _firmware_request
+from .reader import CONFIG_WORD_SIZE, FIRMWARE_BIN, ProgressHandler, _firmware_request
 
-PS2_READ_INFO = 0
-PS2_READ_CONFIG = 1
-PS2_WRITE_CONFIG = 2
-PS2_DOWNLOAD_FIRMWARE = 3
+
+class PS2Command(enum.IntEnum):
+    """The commands of NYQControlPS2."""
+
+    READ_INFO = 0
+    READ_CONFIG = 1
+    WRITE_CONFIG = 2
+    DOWNLOAD_FIRMWARE = 3
+
+
+PS2_READ_INFO = PS2Command.READ_INFO
+PS2_READ_CONFIG = PS2Command.READ_CONFIG
+PS2_WRITE_CONFIG = PS2Command.WRITE_CONFIG
+PS2_DOWNLOAD_FIRMWARE = PS2Command.DOWNLOAD_FIRMWARE
 
 
 class PS2Channel:
@@ -20,7 +31,7 @@ class PS2Channel:
     The PS/2 side keeps no error code: a failed command raises NYQError whose code is None.
     """
 
-    def __init__(self, library: Optional[object] = None) -> None:
+    def __init__(self, library: Optional[Any] = None) -> None:
         self._nyq = library if library is not None else _library.library()
         if not hasattr(self._nyq, "NYQOpenPS2"):
             raise OpenError("NYQOpenPS2 (this build of the library has no PS/2 channel)")
@@ -28,6 +39,9 @@ class PS2Channel:
         if not self._handle:
             self._handle = None
             raise OpenError("NYQOpenPS2")
+
+    def __repr__(self) -> str:
+        return "<nyqlib.PS2Channel %s>" % ("open" if self._handle is not None else "closed")
 
     def close(self) -> None:
         """Closes the channel (NYQClosePS2). Closing twice does nothing."""
@@ -67,7 +81,7 @@ class PS2Channel:
 
     def download_firmware(self, path: str, progress: Optional[ProgressHandler] = None) -> None:
         """Downloads firmware from a binary image file, reporting each percentage to progress."""
-        request, callback = _firmware_request(path, 1, progress)
+        request, callback = _firmware_request(path, FIRMWARE_BIN, progress)
         try:
             self._control(PS2_DOWNLOAD_FIRMWARE, ctypes.byref(request), None, "the PS/2 firmware download")
         finally:
