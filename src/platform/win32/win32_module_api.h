@@ -12,9 +12,9 @@ namespace nyq::platform::win32 {
 constexpr DWORD kLoadLibrarySearchDefaultDirs = 0x00001000u;
 // LoadLibraryExA with an absolute path: the DLL's own folder comes first in the search for what it
 // imports. Known to every Windows; the search flags above only to Windows 8, or to Vista SP2 and 7 with
-// the update that brought AddDllDirectory, and the others refuse them with ERROR_INVALID_PARAMETER.
+// the update that brought AddDllDirectory, and the others refuse them with ERROR_INVALID_PARAMETER
+// (kErrorInvalidParameter, win32_api.h).
 constexpr DWORD kLoadWithAlteredSearchPath = 0x00000008u;
-constexpr DWORD kErrorInvalidParameter = 87;
 // The longest path that the A calls take.
 constexpr DWORD kMaxPath = 260;
 
