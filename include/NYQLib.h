@@ -132,6 +132,8 @@ typedef struct FirmwareRequest {
  *   a serial device server that is not there      ECONNREFUSED     WSAECONNREFUSED (10061)
  *   one that does not connect or answer in time   ETIMEDOUT        WSAETIMEDOUT (10060)
  *   one without the COM-PORT option (RFC 2217)    EPROTONOSUPPORT  WSAEPROTONOSUPPORT (10043)
+ *   one that drops the connection (ser2net, while ECONNRESET       WSAECONNRESET (10054)
+ *     another client holds the port)
  *   anything else the system refused              its own          its own
  * A POSIX device path that is no terminal (by the kernel's device class) is refused before it is
  * opened. A terminal gets back the settings it had before the open when the open fails and at

@@ -29,7 +29,9 @@ std::string NetworkFailureWords(NetworkOpenCause cause, const platform::network:
         case NetworkOpenCause::kNoComPort:
             return server + " refused the COM port option (RFC 2217)";
         case NetworkOpenCause::kDropped:
-            return server + " dropped the connection during the negotiation";
+            return server +
+                   " dropped the connection during the negotiation, as ser2net does while another "
+                   "client holds the port";
         case NetworkOpenCause::kOther:
             break;
     }
