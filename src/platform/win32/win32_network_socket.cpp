@@ -7,7 +7,9 @@
 
 #include "platform/network/network_port_name.h"
 #include "platform/network/network_serial_device.h"
+#include "platform/win32/win32_library_loading.h"
 #include "platform/win32/win32_module_api.h"
+#include "platform/win32/win32_tick_count.h"
 #include "platform/win32/win32_winsock_api.h"
 
 namespace nyq::platform {
@@ -42,7 +44,7 @@ using win32::Resolve;
 
 bool Load(Winsock* calls) {
     // System32 only: a ws2_32.dll beside a document or on the PATH is never run.
-    win32::HINSTANCE module = win32::LoadLibraryExA("ws2_32.dll", nullptr, win32::kLoadLibrarySearchSystem32);
+    win32::HINSTANCE module = win32::LoadSystemLibrary("ws2_32.dll");
     if (module == nullptr) {
         return false;
     }
@@ -73,7 +75,7 @@ const Winsock* LoadedWinsock() {
 }
 
 uint64_t NowMs() {
-    return win32::GetTickCount64();
+    return win32::TickCount64();
 }
 
 // Whether `socket` becomes readable (or writable) within `ms`: 1, 0, or -1 on an error.
