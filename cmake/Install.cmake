@@ -21,6 +21,11 @@ install(TARGETS NYQLib nyq_static EXPORT NYQLibTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 if(WIN32)
+  nyq_install_split_debug(NYQLib ${CMAKE_INSTALL_BINDIR})
+else()
+  nyq_install_split_debug(NYQLib ${CMAKE_INSTALL_LIBDIR})
+endif()
+if(WIN32)
   # The export table by plain names, for toolchains that make their own import library.
   install(FILES ${PROJECT_SOURCE_DIR}/src/NYQLib.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
   get_property(nyq_msvc_library GLOBAL PROPERTY NYQ_MSVC_IMPORT_LIBRARY)
@@ -62,6 +67,12 @@ if(NOT WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/nyqlib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
 
+if(NOT WIN32)
+  # NYQLib(3), the C interface.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/NYQLib.3.in ${PROJECT_BINARY_DIR}/help/NYQLib.3 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/help/NYQLib.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+endif()
+
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
 
@@ -69,8 +80,22 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR
 # folder, so that what a compiler, an interpreter or a checker leaves in the tree (Free Pascal's .o and
 # .ppu, __pycache__, .mypy_cache) is not shipped. A new source file of theirs goes into this list.
 set(NYQ_SHIPPED_SOURCES
+  bindings/dotnet/AssemblyInfo.cs
+  bindings/dotnet/CardEventArgs.cs
+  bindings/dotnet/CardEventRegistration.cs
+  bindings/dotnet/CardReader.cs
+  bindings/dotnet/FirmwareDownload.cs
+  bindings/dotnet/HandleCall.cs
+  bindings/dotnet/LineSettings.cs
+  bindings/dotnet/NYQException.cs
+  bindings/dotnet/NYQLib.Net.csproj
   bindings/dotnet/NYQLib.cs
+  bindings/dotnet/PS2Channel.cs
+  bindings/dotnet/PS2Handle.cs
+  bindings/dotnet/README.md
+  bindings/dotnet/ReaderHandle.cs
   bindings/dotnet/tests/BindingCheck.cs
+  bindings/dotnet/tests/ClassLibraryTests.cs
   bindings/pascal/NYQLib.pas
   bindings/pascal/tests/binding_check.pas
   bindings/python/README.md
@@ -93,5 +118,17 @@ set(NYQ_SHIPPED_SOURCES
   examples/python/example.py)
 foreach(source ${NYQ_SHIPPED_SOURCES})
   get_filename_component(folder ${source} DIRECTORY)
-  install(FILES ${PROJECT_SOURCE_DIR}/${source} DESTINATION ${CMAKE_INSTALL_DATADIR}/NYQLib/${folder})
+  # A script is shipped runnable, as its first line asks.
+  if(source MATCHES "\\.sh$")
+    install(PROGRAMS ${PROJECT_SOURCE_DIR}/${source} DESTINATION ${CMAKE_INSTALL_DATADIR}/NYQLib/${folder})
+  else()
+    install(FILES ${PROJECT_SOURCE_DIR}/${source} DESTINATION ${CMAKE_INSTALL_DATADIR}/NYQLib/${folder})
+  endif()
 endforeach()
+
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  # After the library is in place, the dynamic loader's cache is renewed where that is needed for a
+  # host to find it (cmake/RenewLoaderCache.cmake).
+  install(CODE "set(NYQ_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")")
+  install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/RenewLoaderCache.cmake)
+endif()

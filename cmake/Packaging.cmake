@@ -37,4 +37,27 @@ else()
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME NYQLib-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 endif()
+# The names as set here: including CPack changes them to those of its source package.
+set(nyq_package_file_name ${CPACK_PACKAGE_FILE_NAME})
+set(nyq_install_projects "${CPACK_INSTALL_CMAKE_PROJECTS}")
 include(CPack)
+
+# The symbols archive beside the release archive: the same install trees, their component Symbols only
+# (the .debug files of cmake/SplitDebug.cmake), as NAME-symbols.
+#
+#   cpack --config build-win32/CPackSymbolsConfig.cmake      -> NYQLib-0.8.0-win-symbols.zip
+if(NOT nyq_install_projects)
+  set(nyq_install_projects "${PROJECT_BINARY_DIR};NYQLib;ALL;/")
+endif()
+set(nyq_symbols_projects "")
+foreach(nyq_entry IN LISTS nyq_install_projects)
+  if(nyq_entry STREQUAL "ALL")
+    set(nyq_entry Symbols)
+  endif()
+  list(APPEND nyq_symbols_projects "${nyq_entry}")
+endforeach()
+file(WRITE ${PROJECT_BINARY_DIR}/CPackSymbolsConfig.cmake
+  "# The symbols archive: written by cmake/Packaging.cmake.\n"
+  "include(\"${PROJECT_BINARY_DIR}/CPackConfig.cmake\")\n"
+  "set(CPACK_PACKAGE_FILE_NAME \"${nyq_package_file_name}-symbols\")\n"
+  "set(CPACK_INSTALL_CMAKE_PROJECTS \"${nyq_symbols_projects}\")\n")

@@ -9,6 +9,10 @@ set(CMAKE_RC_COMPILER ${NYQ_MINGW_TRIPLE}-windres)
 
 # Libraries and headers come from the MinGW sysroot only; build tools from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${NYQ_MINGW_TRIPLE})
+# Each prefix that CMAKE_PREFIX_PATH names (an unpacked release zip's x86/ or x64/, the install tree of a
+# MinGW build) is a root of its own: the modes below would otherwise look for it under the compiler's
+# root only, where it is not, and find_package(NYQLib) would fail.
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

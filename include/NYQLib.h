@@ -38,17 +38,19 @@ extern "C" {
 #define NYQ_VERSION_MAJOR 0
 #define NYQ_VERSION_MINOR 8
 
-/* Error codes kept per reader session. */
+/* Error codes kept per reader session, with what each means. This table is the one source of their
+ * names and meanings: the README, NYQLib(3), nyqctl and the bindings are checked against it word for word
+ * (scripts/check-error-table.py). */
 #define NYQ_OK 0               /* no error */
-#define NYQ_ERR_GENERAL 1      /* general failure */
+#define NYQ_ERR_GENERAL 1      /* general failure (also: a failed exchange whose code was still 0) */
 #define NYQ_ERR_PORT_SETUP 2   /* the port could not be opened, configured or have RTS raised */
-#define NYQ_ERR_BAD_COMMAND 3  /* NYQControl was given a command code that it does not build */
+#define NYQ_ERR_BAD_COMMAND 3  /* NYQControl was given a code that it does not build (25, 26, above 27) */
 #define NYQ_ERR_BAD_PARAM 4    /* a command argument is missing or out of range */
 #define NYQ_ERR_NOT_READY 5    /* the reader is not ready (CTS low, no override); also for a null handle */
 #define NYQ_ERR_NO_MEMORY 6    /* a frame or answer buffer could not be allocated */
 #define NYQ_ERR_WRITE 7        /* a write moved no byte */
 #define NYQ_ERR_READ 8         /* a read delivered no byte */
-#define NYQ_ERR_BAD_RESPONSE 9 /* an answer failed its checks */
+#define NYQ_ERR_BAD_RESPONSE 9 /* an answer failed its checks (STX, LRC), or too few records acknowledged */
 /* 10 is never recorded by the library. */
 #define NYQ_ERR_REFUSED 11 /* a firmware download could not start */
 

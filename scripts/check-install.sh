@@ -5,8 +5,9 @@
 # nyqlib.pc, the tools the build made, the bindings and examples as the tree's sources and nothing
 # else), builds and runs a small C host through find_package (shared and
 # static, in a C and C++ project and in a C-only one) and through pkg-config (shared and static),
+# loads it from the installed Python binding,
 # checks that the package refuses a version it does not provide, and makes the release tarball with
-# CPack. Last, it configures a project that takes the source tree in
+# CPack, whose library is stripped, its debug information in the symbols tarball beside it. Last, it configures a project that takes the source tree in
 # with add_subdirectory and so must get the library without its tests.
 #
 #   scripts/check-install.sh BUILD_DIR
@@ -52,6 +53,7 @@ version=$(sed -n 's/^project(NYQLib VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMa
 major=${version%%.*}
 minor=$(echo "$version" | cut -d. -f2)
 [ -f "$prefix/include/NYQLib.h" ] || fail "no include/NYQLib.h"
+[ -f "$prefix/share/man/man3/NYQLib.3" ] || fail "no share/man/man3/NYQLib.3"
 [ "$(readlink "$libdir/libNYQLib.so")" = "libNYQLib.so.$major" ] || fail "libNYQLib.so does not link to libNYQLib.so.$major"
 [ "$(readlink "$libdir/libNYQLib.so.$major")" = "libNYQLib.so.$version" ] ||
   fail "libNYQLib.so.$major does not link to libNYQLib.so.$version"
@@ -67,6 +69,11 @@ repeated=$(sed -n 's/.*INTERFACE_INCLUDE_DIRECTORIES "\(.*\)"/\1/p' "$libdir/cma
 for tool in nyqctl nyq-mkfirmware nyq-sim; do
   if [ -x "$build/tools/$tool" ] && [ ! -x "$prefix/bin/$tool" ]; then
     fail "the build made $tool but it was not installed"
+  fi
+  if [ -x "$build/tools/$tool" ]; then
+    for file in "share/man/man1/$tool.1" "share/bash-completion/completions/$tool"; do
+      [ -f "$prefix/$file" ] || fail "the build made $tool but installed no $file"
+    done
   fi
 done
 # The installed tools use the installed library, found from their own place, and nothing of the build.
@@ -113,6 +120,13 @@ flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs nyqlib)
 # shellcheck disable=SC2086 # the flags are words
 "${CC:-cc}" -std=c99 -Wall -Werror -o "$work/pkg-consumer" "$consumer/consumer.c" $flags
 LD_LIBRARY_PATH="$libdir" "$work/pkg-consumer"
+step "the Python binding of the install finds the library of its prefix"
+python_sources="$prefix/share/NYQLib/bindings/python/src"
+found=$(cd "$work" && env -u NYQLIB_LIBRARY -u LD_LIBRARY_PATH PYTHONPATH="$python_sources" python3 -c \
+  'import nyqlib, nyqlib._library as l; print(l._default_path(), nyqlib.version())') ||
+  fail "the installed Python binding does not load the library beside it"
+[ "$found" = "$libdir/libNYQLib.so.0 ($major, $minor)" ] || fail "the installed Python binding loaded $found"
+
 step "a static host through pkg-config --static"
 static_flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --static --cflags --libs nyqlib)
 # shellcheck disable=SC2086 # the flags are words
@@ -123,13 +137,24 @@ static_flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --static --cflags 
 step "the release tarball"
 cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
-tarball=$(find "$work/packages" -maxdepth 1 -name "NYQLib-$version-*.tar.gz" -print -quit)
+tarball=$(find "$work/packages" -maxdepth 1 -name "NYQLib-$version-*.tar.gz" ! -name "*-symbols.tar.gz" -print -quit)
 [ -n "$tarball" ] || fail "cpack made no NYQLib-$version-*.tar.gz"
 tar tzf "$tarball" >"$work/tarball.list"
 for entry in include/NYQLib.h "libNYQLib.so.$version" libNYQLib.a nyqlib.pc NYQLibConfig.cmake README.md; do
   grep -q "/$entry\$" "$work/tarball.list" || fail "$(basename "$tarball") holds no $entry"
 done
 step "$(basename "$tarball") holds $(wc -l <"$work/tarball.list") entries"
+step "the release library stripped, its debug information in the symbols tarball"
+cpack --config "$build/CPackSymbolsConfig.cmake" -B "$work/packages" >"$work/cpack-symbols.log" 2>&1 ||
+  { cat "$work/cpack-symbols.log"; fail "cpack of the symbols tarball failed"; }
+symbols="${tarball%.tar.gz}-symbols.tar.gz"
+[ -f "$symbols" ] || fail "cpack made no $(basename "$symbols")"
+mkdir "$work/unpacked" && tar xzf "$tarball" -C "$work/unpacked" && tar xzf "$symbols" -C "$work/unpacked"
+released=$(find "$work/unpacked" -name "libNYQLib.so.$version" -type f -print -quit)
+debug_file=$(find "$work/unpacked" -name "libNYQLib.so.$version.debug" -print -quit)
+[ -n "$debug_file" ] || fail "$(basename "$symbols") holds no libNYQLib.so.$version.debug"
+python3 "$source_dir/scripts/check-split-debug.py" objcopy objdump "$released" "$debug_file" ||
+  fail "the released library is not split from its debug information"
 step "the library as a subproject of another"
 cmake -S "$source_dir/tests/packaging/subproject" -B "$work/subproject" -DNYQ_SOURCE_DIR="$source_dir" \
   -DGTest_DIR=/nonexistent -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$work/subproject.log" 2>&1 ||

@@ -31,7 +31,7 @@ if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   [ -z "$extra" ] || fail "$share holds files that are no sources of the tree: $(echo $extra)"
   [ -z "$missing" ] || fail "$share lacks sources of the tree (add them to cmake/Install.cmake): $(echo $missing)"
 else
-  extra=$(echo "$shipped" | grep -Ev '\.(cs|pas|bas|py|pyi|typed|toml|md|c|sh)$|/py\.typed$' || true)
+  extra=$(echo "$shipped" | grep -Ev '\.(cs|csproj|pas|bas|py|pyi|typed|toml|md|c|sh)$|/py\.typed$' || true)
   [ -z "$extra" ] || fail "$share holds files that are no sources: $(echo $extra)"
 fi
 echo "check-shipped-sources: $(echo "$shipped" | wc -l) files in $share, each a source of the tree"

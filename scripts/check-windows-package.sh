@@ -7,7 +7,9 @@
 # nyq-mkfirmware.exe where the build makes them; that the bindings and examples are the tree's sources
 # and nothing else (scripts/check-shipped-sources.sh); and that each DLL's version resource names its
 # company, copyright and version. The unpacked tree then serves a MinGW consumer through its CMake
-# package (tests/packaging/consumer, linked with the DLL and with the static library).
+# package (tests/packaging/consumer, linked with the DLL and with the static library), found through
+# CMAKE_PREFIX_PATH and through NYQLib_DIR. Each DLL of the zip is stripped, and the symbols zip made beside
+# it (CPackSymbolsConfig.cmake) holds its debug information, linked to it by .gnu_debuglink.
 #
 #   scripts/check-windows-package.sh WIN32_BUILD_DIR [WIN64_BUILD_DIR]
 set -euo pipefail
@@ -36,6 +38,10 @@ cpack --config "${builds[0]}/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>
 zip="$work/NYQLib-$version-win.zip"
 [ -f "$zip" ] || fail "cpack made no $(basename "$zip")"
 (cd "$work" && cmake -E tar tf "$zip") >"$work/zip.list"
+cpack --config "${builds[0]}/CPackSymbolsConfig.cmake" -B "$work" >"$work/cpack-symbols.log" 2>&1 ||
+  { cat "$work/cpack-symbols.log"; fail "cpack of the symbols zip failed"; }
+symbols_zip="$work/NYQLib-$version-win-symbols.zip"
+[ -f "$symbols_zip" ] || fail "cpack made no $(basename "$symbols_zip")"
 
 for i in "${!arches[@]}"; do
   arch=${arches[$i]}
@@ -53,18 +59,31 @@ for i in "${!arches[@]}"; do
     x86) triple=i686 ;;
     x64) triple=x86_64 ;;
   esac
-  [ -d "$work/unpacked" ] || (mkdir "$work/unpacked" && cd "$work/unpacked" && cmake -E tar xf "$zip")
+  [ -d "$work/unpacked" ] ||
+    (mkdir "$work/unpacked" && cd "$work/unpacked" && cmake -E tar xf "$zip" && cmake -E tar xf "$symbols_zip")
   # Only the tree's sources, whatever a Free Pascal or Python run left beside them.
   bash "$source_dir/scripts/check-shipped-sources.sh" "$work/unpacked/NYQLib-$version-win/$arch/share/NYQLib" ||
     fail "the zip's $arch/share/NYQLib holds what the build neither made nor lists"
-  consumer_build="$work/consumer-$arch"
-  if ! cmake -S "$source_dir/tests/packaging/consumer" -B "$consumer_build" \
-    -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchain-mingw-$triple.cmake" \
-    -DNYQLib_DIR="$work/unpacked/NYQLib-$version-win/$arch/lib/cmake/NYQLib" \
-    >"$work/consumer-$arch.log" 2>&1 || ! cmake --build "$consumer_build" >>"$work/consumer-$arch.log" 2>&1; then
-    cat "$work/consumer-$arch.log"
-    fail "a MinGW host does not build against the zip's $arch/ through find_package"
-  fi
+  # The two ways docs/windows.md gives: CMAKE_PREFIX_PATH with the project's toolchain file, NYQLib_DIR
+  # with any toolchain.
+  tree="$work/unpacked/NYQLib-$version-win/$arch"
+  for way in "CMAKE_PREFIX_PATH=$tree" "NYQLib_DIR=$tree/lib/cmake/NYQLib"; do
+    consumer_build="$work/consumer-$arch-${way%%=*}"
+    if ! cmake -S "$source_dir/tests/packaging/consumer" -B "$consumer_build" \
+      -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchain-mingw-$triple.cmake" -D"$way" \
+      >"$consumer_build.log" 2>&1 || ! cmake --build "$consumer_build" >>"$consumer_build.log" 2>&1; then
+      cat "$consumer_build.log"
+      fail "a MinGW host does not build against the zip's $arch/ through find_package with ${way%%=*}"
+    fi
+    grep -qxE "NYQLib_DIR:[A-Z]+=$tree/lib/cmake/NYQLib" "$consumer_build/CMakeCache.txt" ||
+      fail "find_package with ${way%%=*} took $(grep '^NYQLib_DIR:' "$consumer_build/CMakeCache.txt")"
+  done
+  # The zip's DLL is stripped; the symbols zip holds its debug information.
+  debug_file="$work/unpacked/NYQLib-$version-win-symbols/$arch/bin/NYQLib.dll.debug"
+  [ -f "$debug_file" ] || fail "the symbols zip holds no $arch/bin/NYQLib.dll.debug"
+  python3 "$source_dir/scripts/check-split-debug.py" "$triple-w64-mingw32-objcopy" "$triple-w64-mingw32-objdump" \
+    "$tree/bin/NYQLib.dll" "$debug_file" || fail "the zip's $arch DLL is not split from its debug information"
+  grep -q "/$arch/bin/NYQLib.dll.debug$" "$work/zip.list" && fail "the zip holds the debug information of $arch/bin/NYQLib.dll"
   dll="$build/src/NYQLib.dll"
   strings -el "$dll" >"$work/resource-$arch.txt"
   for field in CompanyName LegalCopyright FileVersion ProductVersion "$version.0"; do

@@ -2,11 +2,13 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing NYQLib need, skipping those already there.
 #   install-deps.sh           everything the whole test run needs (cross compilers, Wine, clang tools, the
-#                             MSVC-ABI linker and import-library maker, Python, Mono and Free Pascal for the bindings)
+#                             MSVC-ABI linker and import-library maker, Python, Mono and Free Pascal for the bindings,
+#                             the Debian packaging tools)
 #   install-deps.sh --build   only what building the library and nyqctl on Linux needs
 set -euo pipefail
 
-packages=(cmake make g++ binutils pkg-config libcli11-dev)
+# sudo: the Quick start installs with it, also where it runs as root.
+packages=(cmake make g++ binutils pkg-config libcli11-dev sudo)
 if [ "${1:-}" != "--build" ]; then
   packages+=(
     clang clang-format clang-tidy libclang-rt-14-dev
@@ -16,6 +18,7 @@ if [ "${1:-}" != "--build" ]; then
     lld llvm
     python3 python3-pip python3-setuptools python3-wheel python3-venv mypy
     mono-mcs mono-runtime fp-compiler
+    debhelper dpkg-dev dh-python fakeroot lintian bash-completion groff-base man-db
   )
 fi
 

@@ -5,7 +5,8 @@
 #      Windows release zip made and checked;
 #   2. the Linux build with g++: the unit and integration suites, the pty tests, the Windows test
 #      program and the MSVC-built host run under Wine against both DLLs, and the install, package and
-#      export checks of the Linux library;
+#      export checks of the Linux library; the Debian packages built, checked with lintian, installed
+#      and used by hosts;
 #   3. the same suites built with clang under AddressSanitizer and UndefinedBehaviorSanitizer (with the
 #      tools and their end-to-end tests), and under ThreadSanitizer (the library's suites);
 #   4. short runs of every fuzz target;
@@ -42,6 +43,10 @@ cmake -S . -B "$out/gcc" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYQ_BUILD_BENCHMARK
   -DNYQ_WINDOWS_BUILD_DIRS="$out/win-i686;$out/win-x86_64" >/dev/null
 cmake --build "$out/gcc" -j"$jobs"
 ctest --test-dir "$out/gcc" -j"$jobs" --output-on-failure
+
+stage "Debian packages"
+# Built with the project's tests off, installed, used by hosts as installed, and removed again.
+NYQ_JOBS=$jobs bash scripts/check-debian-packages.sh "$out/debian"
 
 stage "Linux, clang with AddressSanitizer and UndefinedBehaviorSanitizer"
 # With the tools: nyqctl, nyq-sim and their end-to-end tests run instrumented too.

@@ -8,6 +8,7 @@
 namespace nyq::tool {
 namespace {
 
+// The header's table, word for word (scripts/check-error-table.py checks it).
 struct ErrorText {
     const char* name;
     const char* meaning;
@@ -15,17 +16,17 @@ struct ErrorText {
 
 constexpr std::array<ErrorText, kLastErrorCode + 1> kErrorTexts{{
     {"NYQ_OK", "no error"},
-    {"NYQ_ERR_GENERAL", "general failure"},
+    {"NYQ_ERR_GENERAL", "general failure (also: a failed exchange whose code was still 0)"},
     {"NYQ_ERR_PORT_SETUP", "the port could not be opened, configured or have RTS raised"},
-    {"NYQ_ERR_BAD_COMMAND", "the command code is not one the library builds"},
+    {"NYQ_ERR_BAD_COMMAND", "NYQControl was given a code that it does not build (25, 26, above 27)"},
     {"NYQ_ERR_BAD_PARAM", "a command argument is missing or out of range"},
-    {"NYQ_ERR_NOT_READY", "the reader is not ready (CTS low)"},
+    {"NYQ_ERR_NOT_READY", "the reader is not ready (CTS low, no override); also for a null handle"},
     {"NYQ_ERR_NO_MEMORY", "a frame or answer buffer could not be allocated"},
     {"NYQ_ERR_WRITE", "a write moved no byte"},
     {"NYQ_ERR_READ", "a read delivered no byte"},
-    {"NYQ_ERR_BAD_RESPONSE", "the answer failed its checks (no STX, wrong LRC, or too few acknowledgements)"},
-    {"(10)", "not recorded by the library"},
-    {"NYQ_ERR_REFUSED", "the reader refused to start the firmware download"},
+    {"NYQ_ERR_BAD_RESPONSE", "an answer failed its checks (STX, LRC), or too few records acknowledged"},
+    {"(10)", "never recorded by the library"},
+    {"NYQ_ERR_REFUSED", "a firmware download could not start"},
 }};
 
 }  // namespace

@@ -5,6 +5,7 @@ import ctypes
 import ctypes.util
 import os
 import sys
+import sysconfig
 from typing import Any, Optional
 
 from .errors import OpenError
@@ -61,20 +62,43 @@ _PROTOTYPES = {
 _OPTIONAL = {"NYQOpenPS2", "NYQClosePS2", "NYQControlPS2"}
 
 
+def _beside_prefix() -> Optional[str]:
+    """libNYQLib.so.0 in the lib folder of a prefix that holds this package, if there is one.
+
+    A package installed into a prefix (pip's --prefix or --user, or the library's own install tree)
+    finds the library installed into the same prefix, also where the loader does not search it.
+    """
+    folders = ["lib"]
+    multiarch = sysconfig.get_config_var("MULTIARCH")
+    if multiarch:
+        folders.insert(0, os.path.join("lib", multiarch))
+    prefix = os.path.dirname(os.path.abspath(__file__))
+    while True:
+        parent = os.path.dirname(prefix)
+        if parent == prefix:
+            return None
+        prefix = parent
+        for folder in folders:
+            candidate = os.path.join(prefix, folder, "libNYQLib.so.0")
+            if os.path.isfile(candidate):
+                return candidate
+
+
 def _default_path() -> str:
     override = os.environ.get("NYQLIB_LIBRARY")
     if override:
         return override
     if sys.platform == "win32":
         return "NYQLib.dll"
-    return ctypes.util.find_library("NYQLib") or "libNYQLib.so.0"
+    return _beside_prefix() or ctypes.util.find_library("NYQLib") or "libNYQLib.so.0"
 
 
 def load(path: Optional[str] = None) -> Any:
     """Loads NYQLib and declares its functions.
 
     path: the library file; by default the NYQLIB_LIBRARY environment variable, else NYQLib.dll on
-    Windows and libNYQLib.so.0 from the system's library path elsewhere. The 32-bit DLL is loaded
+    Windows; elsewhere libNYQLib.so.0 from the lib folder of a prefix that holds this package (see
+    _beside_prefix), else from the system's library path. The 32-bit DLL is loaded
     with the standard calling convention (WinDLL), every other build with the C one.
     """
     path = path or _default_path()

@@ -36,15 +36,15 @@ class ErrorCode(enum.IntEnum):
 # The header's comment on each code, word for word (a test compares the two).
 _MEANINGS = {
     ErrorCode.OK: "no error",
-    ErrorCode.ERR_GENERAL: "general failure",
+    ErrorCode.ERR_GENERAL: "general failure (also: a failed exchange whose code was still 0)",
     ErrorCode.ERR_PORT_SETUP: "the port could not be opened, configured or have RTS raised",
-    ErrorCode.ERR_BAD_COMMAND: "NYQControl was given a command code that it does not build",
+    ErrorCode.ERR_BAD_COMMAND: "NYQControl was given a code that it does not build (25, 26, above 27)",
     ErrorCode.ERR_BAD_PARAM: "a command argument is missing or out of range",
     ErrorCode.ERR_NOT_READY: "the reader is not ready (CTS low, no override); also for a null handle",
     ErrorCode.ERR_NO_MEMORY: "a frame or answer buffer could not be allocated",
     ErrorCode.ERR_WRITE: "a write moved no byte",
     ErrorCode.ERR_READ: "a read delivered no byte",
-    ErrorCode.ERR_BAD_RESPONSE: "an answer failed its checks",
+    ErrorCode.ERR_BAD_RESPONSE: "an answer failed its checks (STX, LRC), or too few records acknowledged",
     ErrorCode.ERR_REFUSED: "a firmware download could not start",
 }
 
