@@ -52,11 +52,11 @@ namespace NYQLib
         // Error codes kept per reader session (NYQGetLastError); names and meanings as in NYQLib.h.
         /// <summary>NYQ_OK: no error</summary>
         public const int OK = 0;
-        /// <summary>NYQ_ERR_GENERAL: general failure</summary>
+        /// <summary>NYQ_ERR_GENERAL: general failure (also: a failed exchange whose code was still 0)</summary>
         public const int ERR_GENERAL = 1;
         /// <summary>NYQ_ERR_PORT_SETUP: the port could not be opened, configured or have RTS raised</summary>
         public const int ERR_PORT_SETUP = 2;
-        /// <summary>NYQ_ERR_BAD_COMMAND: NYQControl was given a command code that it does not build</summary>
+        /// <summary>NYQ_ERR_BAD_COMMAND: NYQControl was given a code that it does not build (25, 26, above 27)</summary>
         public const int ERR_BAD_COMMAND = 3;
         /// <summary>NYQ_ERR_BAD_PARAM: a command argument is missing or out of range</summary>
         public const int ERR_BAD_PARAM = 4;
@@ -68,7 +68,7 @@ namespace NYQLib
         public const int ERR_WRITE = 7;
         /// <summary>NYQ_ERR_READ: a read delivered no byte</summary>
         public const int ERR_READ = 8;
-        /// <summary>NYQ_ERR_BAD_RESPONSE: an answer failed its checks</summary>
+        /// <summary>NYQ_ERR_BAD_RESPONSE: an answer failed its checks (STX, LRC), or too few records acknowledged</summary>
         public const int ERR_BAD_RESPONSE = 9;
         // 10 is never recorded by the library.
         /// <summary>NYQ_ERR_REFUSED: a firmware download could not start</summary>
@@ -216,16 +216,16 @@ namespace NYQLib
         // The error codes' names and meanings, word for word as NYQLib.h gives them.
         static readonly string[][] errors = {
             new[] { "NYQ_OK", "no error" },
-            new[] { "NYQ_ERR_GENERAL", "general failure" },
+            new[] { "NYQ_ERR_GENERAL", "general failure (also: a failed exchange whose code was still 0)" },
             new[] { "NYQ_ERR_PORT_SETUP", "the port could not be opened, configured or have RTS raised" },
-            new[] { "NYQ_ERR_BAD_COMMAND", "NYQControl was given a command code that it does not build" },
+            new[] { "NYQ_ERR_BAD_COMMAND", "NYQControl was given a code that it does not build (25, 26, above 27)" },
             new[] { "NYQ_ERR_BAD_PARAM", "a command argument is missing or out of range" },
             new[] { "NYQ_ERR_NOT_READY", "the reader is not ready (CTS low, no override); also for a null handle" },
             new[] { "NYQ_ERR_NO_MEMORY", "a frame or answer buffer could not be allocated" },
             new[] { "NYQ_ERR_WRITE", "a write moved no byte" },
             new[] { "NYQ_ERR_READ", "a read delivered no byte" },
-            new[] { "NYQ_ERR_BAD_RESPONSE", "an answer failed its checks" },
-            null, // 10 is never recorded by the library.
+            new[] { "NYQ_ERR_BAD_RESPONSE", "an answer failed its checks (STX, LRC), or too few records acknowledged" },
+            new[] { null, "never recorded by the library" }, // 10 has no name
             new[] { "NYQ_ERR_REFUSED", "a firmware download could not start" },
         };
 
@@ -239,11 +239,11 @@ namespace NYQLib
         public static string ErrorName(int code)
         {
             string[] entry = ErrorEntry(code);
-            return entry != null ? entry[0] : "code " + code;
+            return entry != null && entry[0] != null ? entry[0] : "code " + code;
         }
 
-        /// <summary>What an error code means, word for word as the header says it, or "" for a value that
-        /// the library never records.</summary>
+        /// <summary>What an error code means, word for word as the header says it ("never recorded by the
+        /// library" for 10), or "" for a value outside the table.</summary>
         public static string ErrorMeaning(int code)
         {
             string[] entry = ErrorEntry(code);

@@ -97,7 +97,7 @@ static class ClassLibraryTests
         }
         NYQException withCode = new NYQException("NYQControl(5)", NYQ.ERR_BAD_RESPONSE, null);
         Check(withCode.Code == 9 && withCode.Name == "NYQ_ERR_BAD_RESPONSE" &&
-              withCode.Message == "NYQControl(5) failed: NYQ_ERR_BAD_RESPONSE (9): an answer failed its checks",
+              withCode.Message == "NYQControl(5) failed: NYQ_ERR_BAD_RESPONSE (9): an answer failed its checks (STX, LRC), or too few records acknowledged",
               "an NYQException names its code and says what it means");
     }
 
