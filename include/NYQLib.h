@@ -112,7 +112,24 @@ typedef struct FirmwareRequest {
 /* Session. NYQOpen takes "COM1" to "COM10" (letter case ignored; on Linux COMn is /dev/ttyS{n-1}).
  * Builds for Linux and other POSIX systems also take an absolute device path ("/dev/ttyUSB0",
  * "/dev/serial/by-id/..."), opened with the same settings, timeouts and exclusive hold as COMn;
- * the Windows builds take COM1 to COM10 only. Any other name gives null without touching a port. */
+ * the Windows builds take COM1 to COM10 only. Any other name gives null without touching a port.
+ *
+ * On every null result the cause is where the system keeps a failed call's cause: errno on POSIX,
+ * GetLastError() on Windows (after a successful open either may hold any value):
+ *   cause                                        errno      GetLastError()
+ *   a name the library does not take, or null     EINVAL     ERROR_INVALID_NAME (123)
+ *   baud rate or parity code out of range         EINVAL     ERROR_INVALID_PARAMETER (87)
+ *   no such port or path                          ENOENT     ERROR_FILE_NOT_FOUND (2)
+ *   the user may not open the port                EACCES     ERROR_ACCESS_DENIED (5)
+ *   another program or session holds the port     EBUSY      ERROR_ACCESS_DENIED (5)
+ *   no serial line (a file, a device of another   ENOTTY     the system's code for the driver
+ *     class, a terminal without modem lines)
+ *   settings the driver does not put into force   EINVAL     the system's code (SetCommState)
+ *   no memory for the session or its locks        ENOMEM     ERROR_NOT_ENOUGH_MEMORY (8)
+ *   anything else the system refused              its own    its own
+ * A POSIX device path that is no terminal (by the kernel's device class) is refused before it is
+ * opened. A terminal gets back the settings it had before the open when the open fails and at
+ * NYQClose. */
 NYQ_PUBLIC NYQHandle NYQ_API NYQOpen(const char* portName, int baudRate, int parity, int readTimeout);
 NYQ_PUBLIC int NYQ_API NYQClose(NYQHandle reader);
 NYQ_PUBLIC int NYQ_API NYQRead(NYQHandle reader, unsigned char* buffer, int length, int* bytesRead);

@@ -176,6 +176,15 @@ pass() {
 
 missing_option=()
 [ -z "$missing" ] || missing_option=(--missing-port "$missing")
+# A port whose device is no serial line: one more free COMn, mapped to /dev/null.
+for n in 8 7 6 5 10; do
+  if [ "COM$n" != "$missing" ] && { [ ! -e "$WINEPREFIX/dosdevices/com$n" ] ||
+    [ "$(readlink "$WINEPREFIX/dosdevices/com$n")" = /dev/null ]; }; then
+    ln -sfn /dev/null "$WINEPREFIX/dosdevices/com$n"
+    missing_option+=(--not-serial-port "COM$n")
+    break
+  fi
+done
 
 # Runs the library as a host sees it, then the Win32 backend beneath it, each under the command in
 # `supervisor` (if any); SUFFIX names the passes, the other arguments go to both programs.
@@ -278,6 +287,11 @@ if [ -f "$nyqctl" ] && [ -f "$mkfirmware_exe" ]; then
     "ps2 firmware $tool_image"
   pass "nyqctl-firmware-check" wine "$nyqctl" --json firmware --check "$tool_firmware"
   grep -q '"valid":true' "$run/nyqctl-firmware-check.out" || status=1
+  # A file name outside ASCII: the JSON is UTF-8 whatever code page the program's arguments came in.
+  pass "nyqctl-json-utf8" wine "$nyqctl" --sim --json config get \
+    "$(windows_path "$run/wört-ü.bin")"
+  iconv -f UTF-8 -t UTF-8 "$run/nyqctl-json-utf8.out" >/dev/null 2>&1 || { echo "the JSON is no UTF-8"; status=1; }
+  grep -q 'wört-ü\.bin' "$run/nyqctl-json-utf8.out" || { echo "the file name is not in the JSON"; status=1; }
   # Without --sim, through the library's run-time loading of the stand-in TVicHW32.dll beside the tool.
   if [ -f "$standin" ]; then
     rm -rf "$run/tool-ps2" && mkdir -p "$run/tool-ps2"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sim_platform.h"
 
+#include <cerrno>
 #include <new>
 #include <utility>
 
@@ -60,6 +61,8 @@ std::unique_ptr<platform::SerialDevice> SimPlatform::OpenSerial(int portNumber) 
         ++openAttempts;
         const auto found = lines.find(portNumber);
         if (found == lines.end()) {
+            // The simulated platform keeps its causes in errno (Platform's default convention).
+            errno = ENOENT;
             return nullptr;
         }
         line = found->second;
@@ -72,6 +75,7 @@ std::unique_ptr<platform::Mutex> SimPlatform::NewMutex() {
         std::lock_guard<std::mutex> guard(mutex);
         if (mutexFailures > 0) {
             --mutexFailures;
+            errno = ENOMEM;
             return nullptr;
         }
     }

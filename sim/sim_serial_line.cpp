@@ -2,6 +2,7 @@
 #include "sim_serial_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -212,6 +213,7 @@ std::unique_ptr<platform::SerialDevice> SimSerialLine::OpenDevice() {
     std::lock_guard<std::mutex> guard(mutex);
     // A COM port is held by one opener at a time.
     if (faults.failOpen || deviceOpen) {
+        errno = deviceOpen ? EBUSY : EIO;
         return nullptr;
     }
     deviceOpen = true;

@@ -3,6 +3,7 @@
 // nothing when the frame is missing, and leaves the host's buffers alone.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "support/failing_allocation.h"
@@ -85,6 +86,23 @@ TEST_F(OutOfMemory, ConfigurationWordBuffers) {
     EXPECT_EQ(writeResult, 0);
     EXPECT_EQ(NYQGetLastError(sim.handle), NYQ_ERR_NO_MEMORY);
     EXPECT_TRUE(sim.line->HostBytes().empty());
+}
+
+// No memory for the session itself: the open fails with ENOMEM and touches no port.
+TEST(OutOfMemoryAtOpen, SessionThatCannotBeHadLeavesEnomem) {
+    if (!testing::FailingAllocations::Available()) {
+        GTEST_SKIP() << "allocation failures cannot be arranged under a sanitizer";
+    }
+    testing::SimSession sim;
+    CNYQ* session = nullptr;
+    errno = 0;
+    {
+        const testing::FailingAllocations failing(sizeof(CNYQ));
+        session = OpenReader("COM3", 9600, 0, 300, sim.platform);
+    }
+    EXPECT_EQ(session, nullptr);
+    EXPECT_EQ(errno, ENOMEM);
+    EXPECT_EQ(sim.platform.OpenAttempts(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // leaves behind, and the fixed waits.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "support/sim_session.h"
@@ -147,6 +148,48 @@ TEST(SessionOpen, SessionCodesOfAFailedOpen) {
         EXPECT_FALSE(session.Open(2, c.baudRate, 0, 300)) << c.what;
         EXPECT_EQ(session.GetError(), c.code) << c.what;
         EXPECT_FALSE(sim.line->IsOpen()) << c.what;
+    }
+}
+
+// Every null result of the open leaves its cause where the platform keeps it (errno here): the
+// platform's own for a failing step on the port, the library's where it refuses by itself, also when
+// the port was opened and closed again before the failure was reported.
+TEST(SessionOpen, FailedOpenLeavesItsCauseInTheSystemError) {
+    const struct {
+        const char* what;
+        const char* name;
+        int baudRate;
+        int parity;
+        int mutexFailures;
+        bool sim::LineFaults::*fault;  // null: none
+        bool busy;
+        int cause;
+    } cases[] = {
+        {"unknown name", "LPT1", 9600, 0, 0, nullptr, false, EINVAL},
+        {"no name", nullptr, 9600, 0, 0, nullptr, false, EINVAL},
+        {"settings", "COM3", 50, 0, 0, nullptr, false, EINVAL},
+        {"parity", "COM3", 9600, 7, 0, nullptr, false, EINVAL},
+        {"lock", "COM3", 9600, 0, 1, nullptr, false, ENOMEM},
+        {"no such port", "COM4", 9600, 0, 0, nullptr, false, ENOENT},
+        {"busy", "COM3", 9600, 0, 0, nullptr, true, EBUSY},
+        {"device", "COM3", 9600, 0, 0, &sim::LineFaults::failOpen, false, EIO},
+        {"definition", "COM3", 9600, 0, 0, &sim::LineFaults::refuseLineSettings, false, ENOTTY},
+        {"rts", "COM3", 9600, 0, 0, &sim::LineFaults::failEscape, false, ENOTTY},
+    };
+    for (const auto& c : cases) {
+        SimSession sim;
+        if (c.busy) {
+            ASSERT_NE(sim.Open(), nullptr);
+        }
+        sim::LineFaults faults;
+        if (c.fault != nullptr) {
+            faults.*c.fault = true;
+        }
+        sim.line->SetFaults(faults);
+        sim.platform.FailNextMutexes(c.mutexFailures);
+        errno = EILSEQ;
+        EXPECT_EQ(OpenReader(c.name, c.baudRate, c.parity, 300, sim.platform), nullptr) << c.what;
+        EXPECT_EQ(errno, c.cause) << c.what;
     }
 }
 

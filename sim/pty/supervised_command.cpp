@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace nyq::sim {
 namespace {
@@ -107,8 +108,14 @@ int ExitStatusOf(int status) {
 }
 
 volatile sig_atomic_t childPid = 0;
+volatile sig_atomic_t endRequested = 0;
+
+// A command that has not ended this long after SIGTERM or SIGHUP was passed on to it is killed: the
+// tool ends on those signals whatever the command does with them.
+constexpr int kEndGraceMs = 3000;
 
 void ForwardSignal(int signal) {
+    endRequested = 1;
     if (childPid > 0) {
         (void)kill(childPid, signal);
     }
@@ -129,12 +136,29 @@ int Supervise(pid_t child, PortSupervisor& supervisor, int lingerMs) {
     bool childRunning = true;
     bool listening = true;
     std::chrono::steady_clock::time_point lingerEnd;
+    std::chrono::steady_clock::time_point killAt;
+    bool ending = false;
     while (childRunning || listening) {
+        if (endRequested != 0 && !ending) {
+            ending = true;
+            killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndGraceMs);
+        }
+        if (ending && !childRunning) {
+            // The descendants that linger are not waited for once the tool is asked to end.
+            break;
+        }
+        if (ending && std::chrono::steady_clock::now() >= killAt) {
+            (void)kill(child, SIGKILL);
+        }
         if (listening && supervisor.AnswerNext(kPollMs) == PortSupervisor::Outcome::kClosed) {
             listening = false;
         }
         if (childRunning) {
-            const pid_t done = waitpid(child, &status, listening ? WNOHANG : 0);
+            const bool wait = !listening && !ending;
+            const pid_t done = waitpid(child, &status, wait ? 0 : WNOHANG);
+            if (!listening && ending && done == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            }
             if (done == child || (done < 0 && errno != EINTR)) {
                 if (done < 0) {
                     status = kExitCannotRun << 8;

@@ -131,6 +131,14 @@ class Clock {
     virtual void SleepMs(uint32_t ms) = 0;
 };
 
+// Causes of a failed open that the library finds itself, before or beside the system's own calls.
+enum class OpenCause {
+    kUnknownName,   // a port name that the library does not take
+    kBadSettings,   // settings out of the library's ranges
+    kNoMemory,      // the session or a lock could not be had
+    kNoSerialLine,  // the device took no serial-line setting and the system gave no reason
+};
+
 // The table of operations of one backend.
 class Platform {
   public:
@@ -150,6 +158,15 @@ class Platform {
     virtual std::unique_ptr<Thread> StartThread(ThreadEntry entry, void* argument) = 0;
     virtual uint64_t CurrentThreadId() = 0;
     virtual Clock& GetClock() = 0;
+
+    // The calling thread's error code where the system's convention keeps a failed call's cause (POSIX:
+    // errno; Win32: GetLastError). Every operation above that fails leaves its cause there, and its
+    // clean-up (closing what it had opened, freeing) keeps it; NYQOpen hands it to the host. The
+    // defaults are errno's.
+    virtual int SystemError();
+    virtual void SetSystemError(int code);
+    // The system's code for a cause of the library's own.
+    virtual int SystemErrorFor(OpenCause cause);
 };
 
 // The backend of the system the library was built for.

@@ -4,6 +4,8 @@
 // reason beside the library's error code.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -69,22 +71,44 @@ const CheckCase kCheckCases[] = {
     {"valid_image", "IMAGE", true, 0, "4 records"},
     {"hex_as_image", "HEX", true, 1, "send it without --bin"},
     {"image_as_hex", "IMAGE", false, 1, "send it with --bin"},
-    {"directory", NYQ_TOOL_TEST_DIR, false, 1, "directory"},
+    {"directory", NYQ_TOOL_TEST_DIR, false, 4, "directory"},
     {"missing", "/nonexistent/firmware.hex", false, 4, "no such file"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, NyqctlFirmwareCheck, ::testing::ValuesIn(kCheckCases), CaseName());
 
-TEST(NyqctlFirmwareRefusal, CarriesTheReasonBesideTheErrorCode) {
-    const ToolRun run = RunTool(kNyqctlPath, {"--sim", "--json", "firmware", NYQ_TOOL_TEST_DIR});
-    EXPECT_EQ(run.exitStatus, 1) << run.errorText;
-    ASSERT_EQ(run.outputLines.size(), 1u) << run.errorText;
-    const json record = json::parse(run.outputLines[0]);
-    EXPECT_EQ(record["error"]["name"], "NYQ_ERR_GENERAL");
-    EXPECT_EQ(record["valid"], false);
-    const std::string reason = record["reason"];
-    EXPECT_NE(reason.find("directory"), std::string::npos) << reason;
-    EXPECT_NE(run.errorText.find("refused: " + reason), std::string::npos) << run.errorText;
+// A download tests its file before the port opens: a file the test refuses never reaches the reader,
+// with the statuses of --check and the reason in the record and on standard error.
+TEST(NyqctlFirmwareRefusal, FileIsTestedBeforeThePortOpens) {
+    const struct {
+        const char* file;
+        bool binary;
+        int exitStatus;
+        const char* reasonPart;
+    } cases[] = {
+        {NYQ_TOOL_TEST_DIR, false, 4, "directory"},
+        {"/nonexistent/missing.hex", false, 4, "no such file"},
+        {"/nonexistent/missing.bin", true, 4, "no such file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"--sim", "--json", "firmware", c.file};
+        if (c.binary) {
+            arguments.emplace_back("--bin");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const ToolRun run = RunTool(kNyqctlPath, arguments);
+        // The emulator's port would take 1.5 s to open.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400)) << c.file;
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << c.file << ": " << run.errorText;
+        ASSERT_EQ(run.outputLines.size(), 1u) << run.errorText;
+        const json record = json::parse(run.outputLines[0]);
+        EXPECT_EQ(record.count("open_ms"), 0u) << "the port was opened for " << c.file;
+        EXPECT_EQ(record["valid"], false);
+        EXPECT_EQ(record["exit"], c.exitStatus);
+        const std::string reason = record["reason"];
+        EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << reason;
+        EXPECT_NE(run.errorText.find("refused: " + reason), std::string::npos) << run.errorText;
+    }
 }
 
 }  // namespace

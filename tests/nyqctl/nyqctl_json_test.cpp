@@ -116,7 +116,7 @@ const JsonCase kJsonCases[] = {
      false,
      "message"},
     {"ps2_firmware", {"--sim", "ps2", "firmware", "IMAGE"}, "", 0, "ps2 firmware", true, "records"},
-    {"ps2_firmware_refused", {"--sim", "ps2", "firmware", "/"}, "", 1, "ps2 firmware", false, "reason"},
+    {"ps2_firmware_refused", {"--sim", "ps2", "firmware", "/"}, "", 4, "ps2 firmware", false, "reason"},
     {"ps2_without_channel", {"ps2", "info"}, "", 3, "ps2 info", false, "reason"},
     {"ps2_in_a_run", {"--sim", "run", "ps2 info", "status"}, "", 0, "run", true, "steps"},
     {"demo", {"--sim", "demo"}, "", 0, "demo", true, "emulator"},

@@ -72,8 +72,9 @@ TEST(NyqctlPs2, FirmwareResultCountsWhatTheReaderTook) {
 }
 
 TEST(NyqctlPs2, RefusedDownloadSaysWhy) {
+    // A folder is no file that can be read: status 4, before the channel opens.
     const ToolRun run = RunTool(kNyqctlPath, {"--sim", "--json", "ps2", "firmware", NYQ_TOOL_TEST_DIR});
-    EXPECT_EQ(run.exitStatus, 1) << run.errorText;
+    EXPECT_EQ(run.exitStatus, 4) << run.errorText;
     ASSERT_EQ(run.outputLines.size(), 1u);
     const json record = json::parse(run.outputLines[0]);
     EXPECT_EQ(record["ok"], false);

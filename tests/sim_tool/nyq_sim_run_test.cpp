@@ -249,6 +249,96 @@ INSTANTIATE_TEST_SUITE_P(Files, NyqSimConfigWordFile,
                              return std::string(info.param.name);
                          });
 
+// What the name of a file the reader writes holds: each is refused at once with its reason, before the
+// command runs, and nothing is opened that could block (a FIFO without a reader) or act (a device).
+struct OutputName {
+    const char* name;
+    const char* shellCommand;  // makes "$0"
+    const char* reason;
+};
+
+class NyqSimOutputFile : public ::testing::TestWithParam<OutputName> {};
+
+TEST_P(NyqSimOutputFile, IsRefusedAtOnceWithItsReason) {
+    const ScratchFile path("output_refused");
+    const ScratchFile errors("output_refused_errors");
+    ASSERT_EQ(ExitStatusOf({"/bin/sh", "-c", GetParam().shellCommand, path.path}), 0);
+    for (const char* option : {"--save-firmware", "--save-config-word", "--log"}) {
+        for (const char* mode : {"run", "serve"}) {
+            const std::string tail = std::string(mode) == "run" ? " -- true" : " --link \"$0.link\" --for 30";
+            const auto start = std::chrono::steady_clock::now();
+            const int status = ExitStatusOf(
+                {"/bin/sh", "-c", "exec \"$1\" " + std::string(mode) + " \"$2\" \"$0\"" + tail + " 2>\"$3\"",
+                 path.path, NYQ_SIM_PATH, option, errors.path});
+            EXPECT_EQ(status, 2) << mode << " " << option;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+                << mode << " " << option;
+            const std::string text = ReadFile(errors.path);
+            EXPECT_NE(text.find(std::string(option) + ": " + path.path + " " + GetParam().reason),
+                      std::string::npos)
+                << text;
+        }
+    }
+    (void)std::remove((path.path + ".link").c_str());
+    (void)rmdir(path.path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NyqSimOutputFile,
+    ::testing::Values(OutputName{"Fifo", "mkfifo \"$0\"", "is a FIFO, not a regular file"},
+                      OutputName{"Folder", "mkdir \"$0\"", "is a folder, not a regular file"},
+                      OutputName{"Device", "ln -s /dev/null \"$0\"", "is a device, not a regular file"}),
+    [](const ::testing::TestParamInfo<OutputName>& info) { return std::string(info.param.name); });
+
+// In a folder that does not exist.
+TEST(NyqSimRunTool, OutputInAMissingFolderIsRefused) {
+    const ScratchFile errors("output_missing_folder");
+    const int status =
+        ExitStatusOf({"/bin/sh", "-c", "exec \"$0\" run --log /no/such/dir/frames.log -- true 2>\"$1\"",
+                      NYQ_SIM_PATH, errors.path});
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(
+        ReadFile(errors.path).find("--log: /no/such/dir/frames.log is in /no/such/dir, which does not exist"),
+        std::string::npos)
+        << ReadFile(errors.path);
+}
+
+// SIGTERM ends nyq-sim whatever its command does with the signal: it is passed on, and a command that
+// has not ended a few seconds later is killed.
+TEST(NyqSimRunTool, EndsOnSigtermAlsoWhenTheCommandIgnoresIt) {
+    const pid_t sim = fork();
+    if (sim == 0) {
+        execl(NYQ_SIM_PATH, NYQ_SIM_PATH, "run", "--", "/bin/sh", "-c",
+              "trap '' TERM; sleep 60 & wait; sleep 60", nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(sim, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    int status = 0;
+    if (waitpid(sim, &status, WNOHANG) == sim) {
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kUnsupported) {
+            GTEST_SKIP() << "seccomp user notification is not available here";
+        }
+        FAIL() << "nyq-sim ended by itself with " << WEXITSTATUS(status);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(sim, SIGTERM), 0);
+    pid_t done = 0;
+    while ((done = waitpid(sim, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (done == 0) {
+        (void)kill(sim, SIGKILL);
+        (void)waitpid(sim, &status, 0);
+        FAIL() << "nyq-sim did not end on SIGTERM";
+    }
+    // The grace is 3 s; the command, killed then, ends with 128 + 9.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL) << status;
+}
+
 // A program that takes a device path opens the pty itself (NYQOpen on POSIX takes absolute paths).
 TEST(NyqSimRunTool, PtyPathIsGivenToTheCommand) {
     const int status =

@@ -106,30 +106,52 @@ void CheckNullHandles(const LibraryExports& nyq, CheckHarness& harness) {
     harness.Check(true, "NYQResetCts(null) and NYQUnRegisterISR(null) return");
 }
 
-void CheckRefusedOpens(const LibraryExports& nyq, const char* missingPortName, CheckHarness& harness) {
+// Each refusal leaves its cause as the thread's last error, whatever was there before the call.
+void CheckRefusedOpens(const LibraryExports& nyq, const TestOptions& options, CheckHarness& harness) {
+    using platform::win32::DWORD;
     struct RefusedOpen {
         const char* portName;
         int baudRate;
         int parity;
         const char* why;
+        DWORD cause;
     };
+    constexpr DWORD kInvalidName = platform::win32::kErrorInvalidName;
+    constexpr DWORD kInvalidParameter = platform::win32::kErrorInvalidParameter;
     const RefusedOpen cases[] = {
-        {nullptr, 9600, 0, "a null name"},
-        {"", 9600, 0, "an empty name"},
-        {"COM0", 9600, 0, "COM0"},
-        {"COM11", 9600, 0, "COM11"},
-        {"COM3 ", 9600, 0, "a name with a trailing blank"},
-        {"\\\\.\\COM3", 9600, 0, "a device path"},
-        {"/dev/ttyS2", 9600, 0, "a POSIX device path"},
-        {"LPT1", 9600, 0, "another device"},
-        {"COM3", 99, 0, "a baud rate below 100"},
-        {"COM3", 9600, 5, "a parity code above 4"},
-        {missingPortName, 9600, 0, "a port with no device behind it"},
+        {nullptr, 9600, 0, "a null name", kInvalidName},
+        {"", 9600, 0, "an empty name", kInvalidName},
+        {"COM0", 9600, 0, "COM0", kInvalidName},
+        {"COM11", 9600, 0, "COM11", kInvalidName},
+        {"COM3 ", 9600, 0, "a name with a trailing blank", kInvalidName},
+        {"\\\\.\\COM3", 9600, 0, "a device path", kInvalidName},
+        {"/dev/ttyS2", 9600, 0, "a POSIX device path", kInvalidName},
+        {"LPT1", 9600, 0, "another device", kInvalidName},
+        {"COM3", 99, 0, "a baud rate below 100", kInvalidParameter},
+        {"COM3", 9600, 5, "a parity code above 4", kInvalidParameter},
+        {options.missingPortName, 9600, 0, "a port with no device behind it",
+         platform::win32::kErrorFileNotFound},
     };
     for (const RefusedOpen& refused : cases) {
+        platform::win32::SetLastError(0xBADC0DEu);
         NYQHandle reader = nyq.open(refused.portName, refused.baudRate, refused.parity, 300);
+        const DWORD cause = platform::win32::GetLastError();
         harness.Check(reader == nullptr, "NYQOpen refuses %s (%s)", refused.why,
                       refused.portName != nullptr ? refused.portName : "null");
+        harness.Check(cause == refused.cause, "NYQOpen leaves %lu as the last error for %s: %lu",
+                      static_cast<unsigned long>(refused.cause), refused.why,
+                      static_cast<unsigned long>(cause));
+        if (reader != nullptr) {
+            nyq.close(reader);
+        }
+    }
+    if (options.notSerialPortName != nullptr) {
+        platform::win32::SetLastError(0xBADC0DEu);
+        NYQHandle reader = nyq.open(options.notSerialPortName, 9600, 0, 300);
+        const DWORD cause = platform::win32::GetLastError();
+        harness.Check(reader == nullptr && cause != 0 && cause != 0xBADC0DEu,
+                      "NYQOpen refuses %s, which is no serial line, with the system's cause: %lu",
+                      options.notSerialPortName, static_cast<unsigned long>(cause));
         if (reader != nullptr) {
             nyq.close(reader);
         }
@@ -144,7 +166,7 @@ void CheckWithoutPort(platform::win32::HINSTANCE module, const LibraryExports& n
     CheckVersion(nyq, harness);
     CheckLrc(nyq, harness);
     CheckNullHandles(nyq, harness);
-    CheckRefusedOpens(nyq, options.missingPortName, harness);
+    CheckRefusedOpens(nyq, options, harness);
 }
 
 }  // namespace nyq::wintest

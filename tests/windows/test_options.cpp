@@ -29,6 +29,8 @@ bool ParseTestOptions(int argc, char** argv, bool withDll, TestOptions* options)
             options->firmwarePath = value;
         } else if (std::strcmp(option, "--missing-port") == 0) {
             options->missingPortName = value;
+        } else if (std::strcmp(option, "--not-serial-port") == 0) {
+            options->notSerialPortName = value;
         } else if (std::strcmp(option, "--cts") == 0 &&
                    (std::strcmp(value, "on") == 0 || std::strcmp(value, "off") == 0)) {
             options->ctsOn = std::strcmp(value, "on") == 0;

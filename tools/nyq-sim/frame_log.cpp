@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "frame_log.h"
 
-#include <cerrno>
-#include <cstring>
+#include <string>
 
 #include "hex_text.h"
+#include "output_file.h"
 
 namespace nyq::simtool {
 namespace {
@@ -40,9 +40,10 @@ FrameLog::~FrameLog() {
 }
 
 bool FrameLog::Open(const std::string& path) {
-    file = std::fopen(path.c_str(), "a");
+    std::string problem;
+    file = tool::OpenFileToAppend(path, &problem);
     if (file == nullptr) {
-        std::fprintf(stderr, "nyq-sim: cannot open the log %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "nyq-sim: cannot open the log %s: it %s\n", path.c_str(), problem.c_str());
         return false;
     }
     return true;

@@ -51,7 +51,8 @@ constexpr char kRunHelp[] =
     "modem lines: nyq-sim supplies them through a seccomp supervisor, so that the RTS the host raises "
     "reaches the reader and the reader's CTS reaches the host. The supervision needs seccomp user "
     "notification (Linux 5.14 or later) and the right to reach the command's memory; without them "
-    "nyq-sim exits with 77 before COMMAND runs. Exit status: COMMAND's (128 + N when signal N killed it), "
+    "nyq-sim exits with 77 before COMMAND runs. SIGTERM and SIGHUP are passed on to COMMAND, which is killed "
+    "when it has not ended 3 s later. Exit status: COMMAND's (128 + N when signal N killed it), "
     "125 when nyq-sim fails before COMMAND runs, 127 when COMMAND cannot be run, 77 as above, 2 on a "
     "usage error.";
 

@@ -7,6 +7,7 @@
 #include "exact_size_file.h"
 #include "frame_log.h"
 #include "hex_text.h"
+#include "output_file.h"
 #include "protocol/command_table.h"
 
 namespace nyq::simtool {
@@ -171,8 +172,8 @@ void AddReaderOptions(CLI::App& command, ReaderChoices& choices) {
                        "the stored configuration word: a 128-byte binary file (as `nyqctl config get` "
                        "writes it); default bytes 00h, 01h, ... 7Fh");
     command.add_option("--save-config-word", choices.saveConfigWordFile,
-                       "writes the configuration word to FILE at the start and whenever the host stores a "
-                       "new one");
+                       "writes the configuration word to FILE (a regular file, made if missing) at the start "
+                       "and whenever the host stores a new one");
     command.add_option("--answer", choices.answers,
                        "CODE=HEX: the data field of the answer to NYQControl code CODE, such as 0=11223344 "
                        "or 5=9000 (repeatable); unset codes answer 90h 00h (6-byte answers), bytes counting "
@@ -211,14 +212,41 @@ void AddReaderOptions(CLI::App& command, ReaderChoices& choices) {
                        "resends): taken, restart15, restart16 (start over), wrong-lrc, other (a status that "
                        "acknowledges nothing), short, or none (no answer) (repeatable)");
     command.add_option("--save-firmware", choices.saveFirmwareFile,
-                       "when a download ends, writes the records received since its last restart to FILE, "
-                       "back to back");
+                       "when a download ends, writes the records received since its last restart to FILE (a "
+                       "regular file, made if missing), back to back");
     command.add_option("--log", choices.logFile,
-                       "appends one JSON object per line to FILE for every frame the reader receives");
+                       "appends one JSON object per line to FILE (a regular file, made if missing) for every "
+                       "frame the reader receives");
 }
+
+namespace {
+
+// Every file the reader writes is checked before it starts: a FIFO or a device is refused at once,
+// rather than waited on when the first word or image comes.
+bool CheckOutputFiles(const ReaderChoices& choices, std::string* error) {
+    const struct {
+        const char* option;
+        const std::string& path;
+    } outputs[] = {{"--save-config-word", choices.saveConfigWordFile},
+                   {"--save-firmware", choices.saveFirmwareFile},
+                   {"--log", choices.logFile}};
+    for (const auto& output : outputs) {
+        const std::string problem = output.path.empty() ? "" : tool::OutputPathProblem(output.path);
+        if (!problem.empty()) {
+            *error = std::string(output.option) + ": " + output.path + " " + problem;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 bool ReadReaderSetup(const ReaderChoices& choices, ReaderSetup* setup, std::string* error) {
     *setup = ReaderSetup{};
+    if (!CheckOutputFiles(choices, error)) {
+        return false;
+    }
     setup->saveConfigWordFile = choices.saveConfigWordFile;
     setup->saveFirmwareFile = choices.saveFirmwareFile;
     setup->logFile = choices.logFile;

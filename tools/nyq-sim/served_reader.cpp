@@ -12,6 +12,7 @@
 
 #include "answer_frame.h"
 #include "firmware_images.h"
+#include "output_file.h"
 
 namespace nyq::simtool {
 namespace {
@@ -187,20 +188,29 @@ void ServedReader::RunSchedule(uint64_t nowMs) {
     }
 }
 
+// Written without blocking, and only into a regular file (the options were checked at the start; this
+// holds also when the name was replaced since).
+void ServedReader::Save(const std::string& path, const uint8_t* data, size_t size) {
+    std::string problem;
+    if (!tool::WriteWholeFile(path, data, size, &problem)) {
+        std::fprintf(stderr, "nyq-sim: cannot write %s: it %s\n", path.c_str(), problem.c_str());
+    }
+}
+
 void ServedReader::SaveFiles() {
     if (!setup.saveConfigWordFile.empty()) {
         const sim::ReaderEmulator::ConfigWordBytes word = emulator->ConfigWord();
         if (!wordSaved || word != savedWord) {
             savedWord = word;
-            wordSaved = sim::WriteFirmwareFile(setup.saveConfigWordFile,
-                                               std::vector<uint8_t>(word.begin(), word.end()));
+            // Tried once per word: a file that cannot take it is reported, not retried on every turn.
+            wordSaved = true;
+            Save(setup.saveConfigWordFile, word.data(), word.size());
         }
     }
     if (receiver) {
         const bool now = emulator->InDownloadMode();
-        if (downloading && !now && !setup.saveFirmwareFile.empty() &&
-            !sim::WriteFirmwareFile(setup.saveFirmwareFile, receiver->Image())) {
-            std::fprintf(stderr, "nyq-sim: cannot write %s\n", setup.saveFirmwareFile.c_str());
+        if (downloading && !now && !setup.saveFirmwareFile.empty()) {
+            Save(setup.saveFirmwareFile, receiver->Image().data(), receiver->Image().size());
         }
         downloading = now;
     }

@@ -53,6 +53,7 @@ class ServedReader {
     bool ServeOnce();
     void RunSchedule(uint64_t nowMs);
     void SaveFiles();
+    static void Save(const std::string& path, const uint8_t* data, size_t size);
     uint64_t NowMs() const;
 
     const ReaderSetup setup;

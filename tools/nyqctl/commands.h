@@ -78,6 +78,13 @@ class ToolContext {
     // The step number in the results of run and script (0: no step).
     void SetStep(int number) { step = number; }
     bool InScript() const { return step > 0; }
+    // While true, commands only check what their command line names: each stops where it would open
+    // the port or the PS/2 channel (StoppedAtOpen), and prints nothing but the problems it reports.
+    // A run or script checks all its steps so before the first one runs.
+    void SetCheckingOnly(bool checking) { checkingOnly = checking; }
+    bool CheckingOnly() const { return checkingOnly; }
+    // The command of the last StartCommand got as far as opening the port or channel while checking.
+    bool StoppedAtOpen() const { return stoppedAtOpen; }
     // Set by a command that was ended by Ctrl-C: a script stops after it.
     void MarkInterrupted() { interrupted = true; }
     bool Interrupted() const { return interrupted; }
@@ -88,6 +95,8 @@ class ToolContext {
   private:
     void NameCommands(CLI::App& app, const std::string& prefix);
     void PrintRecord(const JsonRecord& record);
+    // Emit, also while checking (for the problems that a check finds).
+    void Publish(const JsonRecord& record, const std::string& humanText, bool whileChecking);
 
     std::string portName = "COM1";
     std::string devicePath;
@@ -109,6 +118,8 @@ class ToolContext {
     bool openFailed = false;
     int openFailureStatus = kExitNoPort;
     bool interrupted = false;
+    bool checkingOnly = false;
+    bool stoppedAtOpen = false;
     // The duration of the open that the next result reports, or below 0.
     double openMs = -1;
 };

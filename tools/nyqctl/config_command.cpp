@@ -12,6 +12,10 @@ namespace nyq::tool {
 namespace {
 
 int GetWord(ToolContext& context, const std::string& path) {
+    const int usable = CheckWordOutput(context, path);
+    if (usable != kExitOk) {
+        return usable;
+    }
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
         return kExitNoPort;

@@ -4,9 +4,8 @@
 #include "platform/regular_file.h"
 
 namespace nyq::tool {
-namespace {
 
-const char* WhyUnread(platform::FileReadStatus status) {
+const char* UnreadReason(platform::FileReadStatus status) {
     switch (status) {
         case platform::FileReadStatus::kNotFound:
             return "does not exist";
@@ -24,8 +23,6 @@ const char* WhyUnread(platform::FileReadStatus status) {
     return "could not be read";
 }
 
-}  // namespace
-
 ExactSizeRead ReadExactSizeFile(const std::string& path, size_t size, std::vector<uint8_t>* bytes,
                                 std::string* problem) {
     const platform::FileContents file =
@@ -36,7 +33,7 @@ ExactSizeRead ReadExactSizeFile(const std::string& path, size_t size, std::vecto
         return ExactSizeRead::kWrongSize;
     }
     if (file.status != platform::FileReadStatus::kRead) {
-        *problem = WhyUnread(file.status);
+        *problem = UnreadReason(file.status);
         return ExactSizeRead::kUnreadable;
     }
     bytes->assign(file.data.get(), file.data.get() + size);

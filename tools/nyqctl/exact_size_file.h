@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace nyq::tool {
+
+// Why a file was not read, as a phrase that follows "it": "does not exist", "is not a regular file".
+const char* UnreadReason(platform::FileReadStatus status);
 
 enum class ExactSizeRead {
     kRead,        // `bytes` holds exactly the size asked for

@@ -28,6 +28,10 @@ int FileFormat(const FirmwareOptions& options) {
 }
 
 int RunCheck(ToolContext& context, const FirmwareOptions& options) {
+    // The check is the whole command: before a script runs, there is nothing to test ahead of it.
+    if (context.CheckingOnly()) {
+        return kExitOk;
+    }
     const int format = FileFormat(options);
     const FirmwareVerdict verdict = TestFirmwareFile(options.path, format);
     JsonRecord record;
@@ -44,6 +48,10 @@ int RunCheck(ToolContext& context, const FirmwareOptions& options) {
 }
 
 int RunFirmware(ToolContext& context, const FirmwareOptions& options) {
+    const int usable = RefuseUnusableFirmware(context, options.path, FileFormat(options));
+    if (usable != kExitOk) {
+        return usable;
+    }
     NYQHandle reader = context.OpenReader();
     if (reader == nullptr) {
         return kExitNoPort;

@@ -2,6 +2,7 @@
 #include "firmware_verdict.h"
 
 #include "NYQLib.h"
+#include "commands.h"
 #include "firmware/firmware_file_check.h"
 #include "firmware/firmware_refusal_text.h"
 #include "json_record.h"
@@ -14,6 +15,7 @@ FirmwareVerdict TestFirmwareFile(const std::string& path, int fileFormat) {
     verdict.passed = check.Passed();
     verdict.unreadable = check.fault == firmware::FirmwareFault::kNotFound ||
                          check.fault == firmware::FirmwareFault::kCannotOpen ||
+                         check.fault == firmware::FirmwareFault::kNotRegularFile ||
                          check.fault == firmware::FirmwareFault::kReadFailed;
     verdict.fileRefused = verdict.unreadable || check.fault == firmware::FirmwareFault::kNotRegularFile ||
                           check.fault == firmware::FirmwareFault::kTooLarge ||
@@ -32,6 +34,17 @@ JsonRecord FirmwareVerdict::Fields(int fileFormat) const {
     }
     fields.Set("reason", reason);
     return fields;
+}
+
+int RefuseUnusableFirmware(ToolContext& context, const std::string& path, int fileFormat, FirmwareTest test) {
+    const FirmwareVerdict verdict = TestFirmwareFile(path, fileFormat);
+    if (verdict.passed || (test == FirmwareTest::kAsAFile && !verdict.fileRefused)) {
+        return kExitOk;
+    }
+    const int status = verdict.unreadable ? kExitFileError : kExitFailed;
+    JsonRecord details;
+    details.Set("file", path).Merge(verdict.Fields(fileFormat));
+    return context.ReportProblem(status, path + " refused: " + verdict.reason, details);
 }
 
 const char* FirmwareFormatName(int fileFormat) {

@@ -13,8 +13,8 @@ namespace nyq::tool {
 
 struct FirmwareVerdict {
     bool passed = false;
-    // The file itself could not be read (missing, access denied, a failed read), as opposed to a file
-    // that was read and refused.
+    // The file itself could not be read (missing, access denied, no regular file, a failed read), as
+    // opposed to a file that was read and refused.
     bool unreadable = false;
     // Refused as a file, before any record was looked at: unreadable, no regular file, too large or
     // (as an image) too small.
@@ -28,6 +28,18 @@ struct FirmwareVerdict {
 
 // The test that a download with this `fileFormat` (NYQ_FIRMWARE_HEX or NYQ_FIRMWARE_BIN) makes.
 FirmwareVerdict TestFirmwareFile(const std::string& path, int fileFormat);
+
+class ToolContext;
+
+// How much of the test a download makes before it sends: the RS232 downloads test the whole file, the
+// PS/2 download only the file as such (it sends the records as they stand).
+enum class FirmwareTest { kWhole, kAsAFile };
+
+// Before a download's port or channel opens: kExitOk for a file that the download's test passes;
+// otherwise, after reporting why, kExitFileError for a file that cannot be read and kExitFailed for
+// one that was read and refused (the statuses of `firmware --check`).
+int RefuseUnusableFirmware(ToolContext& context, const std::string& path, int fileFormat,
+                           FirmwareTest test = FirmwareTest::kWhole);
 
 // "hex" or "bin", as the results name a file format.
 const char* FirmwareFormatName(int fileFormat);

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "commands.h"
+#include "unknown_command.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ int Run(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer(std::string(kServiceHelp) + "\n" + kExitStatusHelp);
     app.set_version_flag("--version", VersionText);
+    // The global options may also follow the command ("nyqctl status --sim"): a command hands an option
+    // it does not know to the application.
+    app.fallthrough();
     ToolContext context;
     context.AddGlobalOptions(app);
     context.SetCommandRegistration([&context](CLI::App& steps) { AddCommands(steps, context); });
@@ -58,9 +63,14 @@ int Run(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        if (StatusAfterParseError(app.exit(error)) == kExitOk) {
+        // A word that names no command says so, with the nearest one, rather than that one is required.
+        const auto unknown = FindUnknownCommand(app, std::vector<std::string>(argv + 1, argv + argc));
+        if (unknown) {
+            std::fprintf(stderr, "nyqctl: %s\n", UnknownCommandMessage(app, *unknown).c_str());
+        } else if (StatusAfterParseError(app.exit(error)) == kExitOk) {
             return kExitOk;
         }
+        const std::string message = unknown ? UnknownCommandMessage(app, *unknown) : error.what();
         // The flag itself may lie beyond the point where parsing stopped.
         for (int i = 1; i < argc; ++i) {
             if (std::string(argv[i]) == "--json") {
@@ -69,7 +79,7 @@ int Run(int argc, char** argv) {
         }
         if (context.Json()) {
             JsonRecord record;
-            record.Set("ok", false).Set("exit", kExitUsage).Set("message", error.what());
+            record.Set("ok", false).Set("exit", kExitUsage).Set("message", message);
             context.Emit(record, "");
         }
         return context.FinishCommand(kExitUsage);

@@ -9,6 +9,10 @@ bool StandardErrorIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
 }
 
+std::string SystemTextAsUtf8(const std::string& text) {
+    return text;
+}
+
 unsigned long ProcessNumber() {
     return static_cast<unsigned long>(getpid());
 }

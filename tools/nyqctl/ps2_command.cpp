@@ -71,6 +71,10 @@ int RunInfo(ToolContext& context) {
 }
 
 int RunConfigGet(ToolContext& context, const std::string& path) {
+    const int usable = CheckWordOutput(context, path);
+    if (usable != kExitOk) {
+        return usable;
+    }
     const Ps2Connection* connection = context.OpenPs2Channel();
     if (connection == nullptr) {
         return kExitNoPort;
@@ -105,6 +109,10 @@ int RunConfigSet(ToolContext& context, const std::string& path) {
 }
 
 int RunFirmware(ToolContext& context, const std::string& path) {
+    const int usable = RefuseUnusableFirmware(context, path, NYQ_FIRMWARE_BIN, FirmwareTest::kAsAFile);
+    if (usable != kExitOk) {
+        return usable;
+    }
     const Ps2Connection* connection = context.OpenPs2Channel();
     if (connection == nullptr) {
         return kExitNoPort;

@@ -11,6 +11,13 @@
 #include "trace_log.h"
 
 namespace nyq::tool {
+namespace {
+
+// The rates that NYQOpen takes.
+constexpr int kLowestBaudRate = 100;
+constexpr int kHighestBaudRate = 921600;
+
+}  // namespace
 
 std::string Format(const char* format, ...) {
     va_list arguments;
@@ -39,7 +46,9 @@ void ToolContext::AddGlobalOptions(CLI::App& app) {
                    "device path such as /dev/ttyUSB0")
         ->capture_default_str();
     app.add_option("--device", devicePath, "the same as --port PATH (kept for older scripts)");
-    app.add_option("--baud", baudRate, "baud rate")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_option("--baud", baudRate, "baud rate, 100 to 921600")
+        ->capture_default_str()
+        ->check(CLI::Range(kLowestBaudRate, kHighestBaudRate));
     app.add_option("--parity", parity, "parity: 0 none, 1 even, 2 odd, 3 mark, 4 space")
         ->capture_default_str()
         ->check(CLI::Range(0, 4));
@@ -74,6 +83,10 @@ void ToolContext::SetCommandRegistration(std::function<void(CLI::App&)> registra
 NYQHandle ToolContext::OpenReader() {
     if (connection) {
         return connection->Handle();
+    }
+    if (checkingOnly) {
+        stoppedAtOpen = true;
+        return nullptr;
     }
     OpenRequest request;
     request.portName = devicePath.empty() ? portName : devicePath;
@@ -129,6 +142,10 @@ Ps2Connection* ToolContext::OpenPs2Channel() {
     if (ps2Connection) {
         return ps2Connection.get();
     }
+    if (checkingOnly) {
+        stoppedAtOpen = true;
+        return nullptr;
+    }
     auto opened = std::make_unique<Ps2Connection>(simulated, Trace());
     if (opened->Handle() == nullptr) {
         JsonRecord details;
@@ -157,7 +174,14 @@ void ToolContext::CloseReader() {
 }
 
 void ToolContext::Emit(const JsonRecord& record, const std::string& humanText) {
+    Publish(record, humanText, false);
+}
+
+void ToolContext::Publish(const JsonRecord& record, const std::string& humanText, bool whileChecking) {
     emitted = true;
+    if (checkingOnly && !whileChecking) {
+        return;
+    }
     if (!json) {
         std::fputs(humanText.c_str(), stdout);
         std::fflush(stdout);
@@ -167,7 +191,7 @@ void ToolContext::Emit(const JsonRecord& record, const std::string& humanText) {
 }
 
 void ToolContext::Say(const std::string& humanText) const {
-    if (!json) {
+    if (!json && !checkingOnly) {
         std::fputs(humanText.c_str(), stdout);
         std::fflush(stdout);
     }
@@ -198,7 +222,7 @@ int ToolContext::ReportFailure(NYQHandle failedReader, const std::string& what, 
     JsonRecord record;
     record.Set("ok", false).Set("exit", kExitFailed).Set("failed", what).Set("error", error);
     record.Merge(details);
-    Emit(record, "");
+    Publish(record, "", true);
     return kExitFailed;
 }
 
@@ -207,7 +231,7 @@ int ToolContext::ReportProblem(int status, const std::string& message, const Jso
     JsonRecord record;
     record.Set("ok", false).Set("exit", status).Set("message", message);
     record.Merge(details);
-    Emit(record, "");
+    Publish(record, "", true);
     return status;
 }
 
@@ -215,6 +239,7 @@ void ToolContext::StartCommand(const std::string& name) {
     commandName = name;
     emitted = false;
     openFailed = false;
+    stoppedAtOpen = false;
 }
 
 int ToolContext::FinishCommand(int status) {
@@ -223,7 +248,7 @@ int ToolContext::FinishCommand(int status) {
     if (openFailed && (status == kExitFailed || status == kExitNoPort)) {
         status = openFailureStatus;
     }
-    if (json && !emitted) {
+    if (json && !emitted && !checkingOnly) {
         JsonRecord record;
         record.Set("ok", status == kExitOk).Set("exit", status);
         PrintRecord(record);

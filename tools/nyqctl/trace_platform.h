@@ -27,6 +27,9 @@ class TracePlatform final : public platform::Platform {
     }
     uint64_t CurrentThreadId() override { return below.CurrentThreadId(); }
     platform::Clock& GetClock() override { return below.GetClock(); }
+    int SystemError() override { return below.SystemError(); }
+    void SetSystemError(int code) override { below.SetSystemError(code); }
+    int SystemErrorFor(platform::OpenCause cause) override { return below.SystemErrorFor(cause); }
 
     void Line(const std::string& what) { log.Line(what); }
 

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "word_file.h"
 
-#include <fstream>
-
 #include "commands.h"
 #include "exact_size_file.h"
 #include "hex_text.h"
+#include "output_file.h"
 #include "protocol/command_table.h"
 
 namespace nyq::tool {
@@ -24,12 +23,18 @@ std::string WordText(const Word& word) {
     return text;
 }
 
+int CheckWordOutput(ToolContext& context, const std::string& path) {
+    const std::string problem = OutputPathProblem(path);
+    if (!problem.empty()) {
+        return context.ReportProblem(kExitFileError, "cannot write " + path + ": it " + problem);
+    }
+    return kExitOk;
+}
+
 int SaveWordFile(ToolContext& context, const std::string& path, const Word& word) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(word.data()), static_cast<std::streamsize>(word.size()));
-    file.close();
-    if (!file) {
-        return context.ReportProblem(kExitFileError, "cannot write " + path);
+    std::string problem;
+    if (!WriteWholeFile(path, word.data(), word.size(), &problem)) {
+        return context.ReportProblem(kExitFileError, "cannot write " + path + ": it " + problem);
     }
     return kExitOk;
 }

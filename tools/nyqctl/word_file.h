@@ -15,6 +15,9 @@ using Word = std::vector<uint8_t>;
 
 // The word 16 bytes a line, as the human output shows it.
 std::string WordText(const Word& word);
+// Before the reader is asked for a word: kExitOk when `path` can take it, or kExitFileError after
+// reporting why not (a FIFO, a device, a folder that does not exist).
+int CheckWordOutput(ToolContext& context, const std::string& path);
 // Writes the word to `path`: kExitOk, or kExitFileError after reporting why.
 int SaveWordFile(ToolContext& context, const std::string& path, const Word& word);
 // Saves a word that was read in `ms` to `path` and reports it as the command's result, its human text

@@ -2,11 +2,12 @@
 #include "platform/posix/posix_line_settings.h"
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/posix/posix_line_speed.h"
+#include "platform/posix/posix_terminal_class.h"
 
 namespace nyq::platform {
 namespace {
@@ -38,10 +39,6 @@ bool FindStandardSpeed(uint32_t baudRate, speed_t* constant) {
 constexpr tcflag_t kDefinedControlFlags =
     CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CLOCAL | CREAD;
 constexpr tcflag_t kDefinedInputFlags = IXON | IXOFF;
-
-// The majors of the Unix 98 pty slaves (/dev/pts/N).
-constexpr unsigned kFirstPtySlaveMajor = 136;
-constexpr unsigned kLastPtySlaveMajor = 143;
 
 void SetRaw(termios* settings) {
     cfmakeraw(settings);
@@ -89,8 +86,7 @@ bool IsPseudoTerminal(int fd) {
     if (fstat(fd, &device) != 0 || !S_ISCHR(device.st_mode)) {
         return false;
     }
-    const unsigned deviceMajor = major(device.st_rdev);
-    return deviceMajor >= kFirstPtySlaveMajor && deviceMajor <= kLastPtySlaveMajor;
+    return IsPseudoTerminalDevice(device.st_rdev);
 }
 
 // A driver may report the rate its divisor really gives rather than the one asked for; within 2 %
@@ -116,17 +112,23 @@ bool IsInForce(int fd, const termios& wanted, uint32_t baudRate) {
            IsNear(rate, baudRate);
 }
 
-// tcsetattr cannot put back an arbitrary rate (it keeps the one in force for BOTHER), so the rate
-// is put back on its own when it differs.
-void Restore(int fd, const termios& previous, uint32_t previousRate) {
-    (void)tcsetattr(fd, TCSANOW, &previous);
-    uint32_t rate = 0;
-    if (ReadLineSpeed(fd, &rate) && rate != previousRate) {
-        (void)WriteArbitraryLineSpeed(fd, previousRate);
-    }
+}  // namespace
+
+bool SaveLineSettings(int fd, SavedLineSettings* saved) {
+    return tcgetattr(fd, &saved->settings) == 0 && ReadLineSpeed(fd, &saved->baudRate);
 }
 
-}  // namespace
+// tcsetattr cannot put back an arbitrary rate (it keeps the one in force for BOTHER), so the rate
+// is put back on its own when it differs.
+void RestoreLineSettings(int fd, const SavedLineSettings& saved) {
+    const int cause = errno;
+    (void)tcsetattr(fd, TCSANOW, &saved.settings);
+    uint32_t rate = 0;
+    if (ReadLineSpeed(fd, &rate) && rate != saved.baudRate) {
+        (void)WriteArbitraryLineSpeed(fd, saved.baudRate);
+    }
+    errno = cause;
+}
 
 bool MakeRaw(int fd) {
     termios settings{};
@@ -163,20 +165,24 @@ bool BuildLineSettings(const termios& previous, const LineSettings& settings, te
 }
 
 bool PutLineSettingsInForce(int fd, const LineSettings& settings) {
-    termios previous{};
-    uint32_t previousRate = 0;
-    if (tcgetattr(fd, &previous) != 0 || !ReadLineSpeed(fd, &previousRate)) {
+    SavedLineSettings previous;
+    if (!SaveLineSettings(fd, &previous)) {
         return false;
     }
     termios wanted{};
-    const bool standard = BuildLineSettings(previous, settings, &wanted);
-    const bool applied = tcsetattr(fd, TCSANOW, &wanted) == 0 &&
-                         (standard || WriteArbitraryLineSpeed(fd, settings.baudRate)) &&
-                         IsInForce(fd, wanted, settings.baudRate);
-    if (!applied) {
-        Restore(fd, previous, previousRate);
+    const bool standard = BuildLineSettings(previous.settings, settings, &wanted);
+    if (tcsetattr(fd, TCSANOW, &wanted) != 0 ||
+        (!standard && !WriteArbitraryLineSpeed(fd, settings.baudRate))) {
+        RestoreLineSettings(fd, previous);
+        return false;
     }
-    return applied;
+    if (!IsInForce(fd, wanted, settings.baudRate)) {
+        // The driver took the call but not the settings: they are what it cannot do.
+        errno = EINVAL;
+        RestoreLineSettings(fd, previous);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace nyq::platform

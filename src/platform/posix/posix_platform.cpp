@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The POSIX table of operations: the C++ standard library's threads, mutexes and clock, and the tty
 // backend for the COM ports.
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -99,7 +100,11 @@ class PosixPlatform final : public Platform {
         return OpenNamedPosixSerialDevice(path);
     }
     std::unique_ptr<Mutex> NewMutex() override {
-        return std::unique_ptr<Mutex>(new (std::nothrow) PosixMutex());
+        std::unique_ptr<Mutex> mutex(new (std::nothrow) PosixMutex());
+        if (!mutex) {
+            errno = ENOMEM;
+        }
+        return mutex;
     }
     std::unique_ptr<Thread> StartThread(ThreadEntry entry, void* argument) override {
         try {

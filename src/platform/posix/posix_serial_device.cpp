@@ -8,9 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <new>
 
 #include "platform/posix/posix_line_settings.h"
+#include "platform/posix/posix_terminal_class.h"
 #include "platform/posix/posix_timed_transfer.h"
 
 namespace nyq::platform {
@@ -35,22 +37,36 @@ uint32_t ModemStatusBits(int lines) {
 
 class PosixSerialDevice final : public SerialDevice {
   public:
-    // `wake` is a non-blocking pipe, or -1 twice for a device whose reads cannot be interrupted.
-    PosixSerialDevice(int fd, const int (&wake)[2]) : fd(fd), wakeRead(wake[0]), wakeWrite(wake[1]) {}
+    // `wake` is a non-blocking pipe, or -1 twice for a device whose reads cannot be interrupted;
+    // `found` is what the tty's settings were before this library changed any.
+    PosixSerialDevice(int fd, const int (&wake)[2], const SavedLineSettings& found)
+        : fd(fd), wakeRead(wake[0]), wakeWrite(wake[1]), found(found) {}
+    // The tty gets back the settings it had before the open (another program, or the terminal the
+    // host runs in, finds it as it left it). The cause of a failure that led here stays in errno.
     ~PosixSerialDevice() override {
+        const int cause = errno;
+        RestoreLineSettings(fd, found);
         (void)close(fd);
         if (wakeRead >= 0) {
             (void)close(wakeRead);
             (void)close(wakeWrite);
         }
+        errno = cause;
     }
 
     // A tty has no queues to size: the kernel's buffers are fixed.
     bool SetupQueues(uint32_t /*receiveQueue*/, uint32_t /*transmitQueue*/) override { return true; }
 
     bool ApplyLineSettings(const LineSettings& settings) override {
-        return IsSupported(settings) && PutLineSettingsInForce(fd, settings);
+        if (!IsSupported(settings)) {
+            errno = EINVAL;
+            return false;
+        }
+        return PutLineSettingsInForce(fd, settings);
     }
+
+    // Raw mode, or false with the cause in errno.
+    bool MakeRawMode() { return MakeRaw(fd); }
 
     // Kept here and spent by the transfers themselves: a tty has no timeouts of the Win32 kind.
     bool SetTimeouts(const CommTimeouts& newTimeouts) override {
@@ -160,6 +176,7 @@ class PosixSerialDevice final : public SerialDevice {
     int fd;
     int wakeRead;
     int wakeWrite;
+    SavedLineSettings found;
     CommTimeouts timeouts;
     // A write has gone out and no read has followed it yet.
     bool answerAwaited = false;
@@ -183,6 +200,17 @@ std::string DevicePathForPort(int portNumber) {
     return "/dev/ttyS" + std::to_string(portNumber - 1);
 }
 
+namespace {
+
+// Closes `fd` and leaves `cause` in errno.
+std::unique_ptr<SerialDevice> Refuse(int fd, int cause) {
+    (void)close(fd);
+    errno = cause;
+    return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& path) {
     // Non-blocking, so that every wait happens in poll with the device's own deadlines; no
     // controlling tty, so that a hang-up of the line sends no signal to the host.
@@ -190,30 +218,46 @@ std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& path) {
     if (fd < 0) {
         return nullptr;
     }
+    if (isatty(fd) == 0) {
+        return Refuse(fd, ENOTTY);
+    }
     // A COM port serves one opener at a time; the lock keeps a second session of this library off
     // a port that one already holds.
-    const bool usable = isatty(fd) != 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && MakeRaw(fd);
-    std::unique_ptr<SerialDevice> device;
-    if (usable) {
-        int wake[2];
-        OpenWakePipe(wake);
-        device.reset(new (std::nothrow) PosixSerialDevice(fd, wake));
-        if (!device && wake[0] >= 0) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return Refuse(fd, errno == EWOULDBLOCK ? EBUSY : errno);
+    }
+    SavedLineSettings found;
+    if (!SaveLineSettings(fd, &found)) {
+        return Refuse(fd, errno);
+    }
+    int wake[2];
+    OpenWakePipe(wake);
+    auto* device = new (std::nothrow) PosixSerialDevice(fd, wake, found);
+    if (device == nullptr) {
+        if (wake[0] >= 0) {
             (void)close(wake[0]);
             (void)close(wake[1]);
         }
+        return Refuse(fd, ENOMEM);
     }
-    if (!device) {
-        (void)close(fd);
+    std::unique_ptr<SerialDevice> opened(device);
+    // From here on the device puts the settings it found back when it goes, whatever fails.
+    if (!device->MakeRawMode()) {
+        return nullptr;
     }
-    return device;
+    return opened;
 }
 
 std::unique_ptr<SerialDevice> OpenNamedPosixSerialDevice(const std::string& path) {
-    // Opening can act on what a name holds (a watchdog arms, a FIFO's reader wakes): what is not even
-    // a character device is refused from its status, before anything is opened.
+    // Opening can act on what a name holds (a watchdog arms, a FIFO's reader wakes, the pty multiplexer
+    // makes a pty): what is no terminal is refused from its status and its device class, before
+    // anything is opened, and nothing about it changes.
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) {
+    if (stat(path.c_str(), &status) != 0) {
+        return nullptr;
+    }
+    if (!S_ISCHR(status.st_mode) || ClassOfCharacterDevice(status.st_rdev) == DeviceClass::kOther) {
+        errno = ENOTTY;
         return nullptr;
     }
     return OpenPosixSerialDevice(path);

@@ -49,6 +49,10 @@ constexpr DWORD kFileTypePipe = 0x0003u;
 constexpr DWORD kErrorFileNotFound = 2;
 constexpr DWORD kErrorPathNotFound = 3;
 constexpr DWORD kErrorInvalidName = 123;
+// GetLastError: the codes of the causes that the library finds itself.
+constexpr DWORD kErrorInvalidFunction = 1;
+constexpr DWORD kErrorNotEnoughMemory = 8;
+constexpr DWORD kErrorInvalidParameter = 87;
 
 // WaitForSingleObject.
 constexpr DWORD kInfinite = 0xFFFFFFFFu;
@@ -113,6 +117,7 @@ DWORD __stdcall GetFileAttributesA(const char* fileName);
 DWORD __stdcall GetFileType(HANDLE file);
 BOOL __stdcall GetFileSizeEx(HANDLE file, int64_t* fileSize);
 DWORD __stdcall GetLastError();
+void __stdcall SetLastError(DWORD errorCode);
 BOOL __stdcall SetupComm(HANDLE file, DWORD inQueue, DWORD outQueue);
 BOOL __stdcall BuildCommDCBA(const char* definition, DCB* dcb);
 BOOL __stdcall SetCommState(HANDLE file, DCB* dcb);

@@ -15,7 +15,12 @@ namespace {
 class Win32Mutex final : public Mutex {
   public:
     explicit Win32Mutex(win32::HANDLE handle) : handle(handle) {}
-    ~Win32Mutex() override { win32::CloseHandle(handle); }
+    // A failed open releases its locks after its cause was set: the cause stays the last error.
+    ~Win32Mutex() override {
+        const win32::DWORD cause = win32::GetLastError();
+        win32::CloseHandle(handle);
+        win32::SetLastError(cause);
+    }
 
     bool Lock(uint32_t timeoutMs) override {
         const win32::DWORD result = win32::WaitForSingleObject(handle, timeoutMs);
@@ -100,6 +105,7 @@ class Win32Platform final : public Platform {
         auto* mutex = new (std::nothrow) Win32Mutex(handle);
         if (mutex == nullptr) {
             win32::CloseHandle(handle);
+            win32::SetLastError(win32::kErrorNotEnoughMemory);
         }
         return std::unique_ptr<Mutex>(mutex);
     }
@@ -114,6 +120,23 @@ class Win32Platform final : public Platform {
 
     uint64_t CurrentThreadId() override { return win32::GetCurrentThreadId(); }
     Clock& GetClock() override { return clock; }
+
+    // Windows keeps a failed call's cause as the thread's last error.
+    int SystemError() override { return static_cast<int>(win32::GetLastError()); }
+    void SetSystemError(int code) override { win32::SetLastError(static_cast<win32::DWORD>(code)); }
+    int SystemErrorFor(OpenCause cause) override {
+        switch (cause) {
+            case OpenCause::kUnknownName:
+                return static_cast<int>(win32::kErrorInvalidName);
+            case OpenCause::kBadSettings:
+                return static_cast<int>(win32::kErrorInvalidParameter);
+            case OpenCause::kNoMemory:
+                return static_cast<int>(win32::kErrorNotEnoughMemory);
+            case OpenCause::kNoSerialLine:
+                return static_cast<int>(win32::kErrorInvalidFunction);
+        }
+        return static_cast<int>(win32::kErrorInvalidParameter);
+    }
 
   private:
     TickClock clock;

@@ -20,6 +20,12 @@ constexpr int kDeviceNameSize = 10;
 // at the interrupt: a thread that wants the port waits at most about this long for the wait to end.
 constexpr win32::DWORD kReadSliceMs = 5;
 
+void CloseKeepingLastError(win32::HANDLE handle) {
+    const win32::DWORD cause = win32::GetLastError();
+    win32::CloseHandle(handle);
+    win32::SetLastError(cause);
+}
+
 CommTimeouts FromNative(const win32::COMMTIMEOUTS& native) {
     CommTimeouts timeouts;
     timeouts.readIntervalTimeout = native.ReadIntervalTimeout;
@@ -33,7 +39,8 @@ CommTimeouts FromNative(const win32::COMMTIMEOUTS& native) {
 class Win32SerialDevice final : public SerialDevice {
   public:
     explicit Win32SerialDevice(win32::HANDLE handle) : handle(handle) {}
-    ~Win32SerialDevice() override { win32::CloseHandle(handle); }
+    // The cause of a failure that led here stays the thread's last error.
+    ~Win32SerialDevice() override { CloseKeepingLastError(handle); }
 
     bool SetupQueues(uint32_t receiveQueue, uint32_t transmitQueue) override {
         return win32::SetupComm(handle, receiveQueue, transmitQueue) != win32::kFalse;
@@ -42,6 +49,7 @@ class Win32SerialDevice final : public SerialDevice {
     bool ApplyLineSettings(const LineSettings& settings) override {
         char definition[kModeDefinitionSize];
         if (!IsSupported(settings) || !FormatModeDefinition(settings, definition)) {
+            win32::SetLastError(win32::kErrorInvalidParameter);
             return false;
         }
         // BuildCommDCBA changes only what the text names, so whatever it leaves stays zero rather than
@@ -158,6 +166,7 @@ std::unique_ptr<SerialDevice> OpenWin32SerialDevice(int portNumber) {
     char deviceName[kDeviceNameSize];
     const int length = std::snprintf(deviceName, sizeof deviceName, "\\\\.\\COM%d", portNumber);
     if (portNumber < 1 || length < 0 || length >= kDeviceNameSize) {
+        win32::SetLastError(win32::kErrorInvalidName);
         return nullptr;
     }
     win32::HANDLE handle = win32::CreateFileA(deviceName, win32::kGenericRead | win32::kGenericWrite,
@@ -169,6 +178,7 @@ std::unique_ptr<SerialDevice> OpenWin32SerialDevice(int portNumber) {
     auto* device = new (std::nothrow) Win32SerialDevice(handle);
     if (device == nullptr) {
         win32::CloseHandle(handle);
+        win32::SetLastError(win32::kErrorNotEnoughMemory);
         return nullptr;
     }
     return std::unique_ptr<SerialDevice>(device);

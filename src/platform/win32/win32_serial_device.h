@@ -10,7 +10,8 @@
 namespace nyq::platform {
 
 // Opens COMn (n counted from 1) as "\\.\COMn"; null when the device cannot be opened or n needs more
-// than the two digits that the name buffer holds.
+// than the two digits that the name buffer holds, with the cause as the thread's last error (the
+// system's own from CreateFileA; ERROR_INVALID_NAME for such an n).
 std::unique_ptr<SerialDevice> OpenWin32SerialDevice(int portNumber);
 
 }  // namespace nyq::platform
