@@ -6,9 +6,10 @@
 # export by ordinal only. A Linux build's libNYQLib.so has two version nodes (src/NYQLib.map): the
 # header's functions are exactly those of NYQLIB_0; every other defined dynamic symbol is a function of
 # NYQLIB_PRIVATE_0, the project's tools' node, whose demangled name one of that node's patterns matches,
-# and each pattern matches some export (a renamed function leaves its pattern behind). No data, no weak
-# symbol (the standard library's template instances) and no std:: name is exported, and a C host linked
-# against the library binds its NYQ references to NYQLIB_0 only.
+# and each pattern matches some export (a renamed function leaves its pattern behind). No data but a
+# listed class's type information and virtual table, no other weak symbol (the standard library's
+# template instances) and no std:: name is exported, and a C host linked against the library binds its
+# NYQ references to NYQLIB_0 only.
 #
 #   .ci/check-exports.sh BUILD_DIR
 #
@@ -109,11 +110,13 @@ fi
 private_count=0
 if [ "$triple" = ELF ]; then
   map="$root/src/NYQLib.map"
-  # The private node's patterns: its lines that name something in the nyq namespace, comments dropped.
+  # The private node's patterns, comments dropped: its globs of names in the nyq namespace, and its
+  # quoted names (a class's type information and virtual table), which hold no glob character.
   sed -E 's|/\*.*\*/||' "$map" | awk -v node="$private_node" '
     $0 ~ "^" node "[[:space:]]*[{]" { inNode = 1; next }
     inNode && /^[}]/ { exit }
-    inNode && /^[[:space:]]*nyq::[^;[:space:]]*;/ { sub(/^[[:space:]]*/, ""); sub(/;.*/, ""); print }' >"$work/patterns"
+    inNode && /^[[:space:]]*(nyq::[^;[:space:]]*|"[^"]*");/ {
+      sub(/^[[:space:]]*/, ""); sub(/;.*/, ""); gsub(/"/, ""); print }' >"$work/patterns"
   # A demangled name against a pattern, as the linker matches them: a glob.
   # shellcheck disable=SC2053 # the right side is a glob on purpose
   name_matches() { [[ $1 == $2 ]]; }
@@ -131,7 +134,9 @@ if [ "$triple" = ELF ]; then
   others=$(awk -v a="$public_node" -v b="$private_node" '$3 != a && $3 != b { print $2 "@" $3 }' "$work/dynamic" |
     tr '\n' ' ')
   [ -z "$others" ] || fail "exported outside the nodes $public_node and $private_node: $others"
-  not_code=$(awk '$1 != "T" { print $1 " " $2 }' "$work/dynamic" | c++filt | tr '\n' ';')
+  # Data only as the type information and virtual table of a class of the library's.
+  not_code=$(awk '$1 != "T" { print $1 " " $2 }' "$work/dynamic" | c++filt |
+    grep -vE '^[VDR] (typeinfo|vtable) for nyq::[A-Za-z0-9_:]+$' | tr '\n' ';' || true)
   [ -z "$not_code" ] || fail "exported symbols that are not plain functions (data, weak or unique): $not_code"
   awk -v node="$private_node" '$3 == node { print $2 }' "$work/dynamic" | sort -u >"$work/private-mangled"
   c++filt <"$work/private-mangled" | sort -u >"$work/private"
@@ -139,6 +144,7 @@ if [ "$triple" = ELF ]; then
   while IFS= read -r name; do
     # The name before its parameter list, which may well name standard types.
     case "${name%%(*}" in
+      "typeinfo for nyq::"* | "vtable for nyq::"*) ;;
       std::* | *" std::"* | "typeinfo "* | "vtable "* | "VTT "* | "guard variable "* | "construction vtable "*)
         fail "the standard library's or the compiler's own symbol is exported: $name"
         continue
@@ -192,7 +198,7 @@ if [ "$failures" -ne 0 ]; then
 fi
 if [ "$triple" = ELF ]; then
   echo "check-exports: $library exports exactly the $name_count functions of NYQLib.h in $public_node," \
-    "and $private_count internal functions for the tools in $private_node, each matched by its patterns"
+    "and $private_count internal symbols for the tools in $private_node, each matched by its patterns"
 else
   echo "check-exports: $library ($triple) exports exactly the $name_count functions of NYQLib.h, undecorated"
 fi

@@ -31,7 +31,10 @@ nm --defined-only --extern-only "$library_objects" 2>/dev/null | awk 'NF == 3 &&
 checked=()
 for tool in nyqctl nyq-sim nyq-mkfirmware; do
   program="$build/tools/$tool"
-  [ -x "$program" ] || continue
+  if [ ! -x "$program" ]; then
+    [ "$tool" != nyqctl ] || fail "no $program: it did not link?"
+    continue
+  fi
   checked+=("$tool")
   nm --defined-only "$program" | awk 'NF == 3 { print $3 }' | sort -u >"$work/$tool"
   copied=$(comm -12 "$work/library" "$work/$tool" | c++filt | head -5 | tr '\n' ';')

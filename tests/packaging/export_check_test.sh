@@ -14,17 +14,36 @@ trap 'rm -rf "$work"' EXIT
 # The header's functions, with C linkage (the check's C host only takes their addresses).
 tr '\n' ' ' <"$source_dir/include/NYQLib.h" | grep -oE 'NYQ_API[[:space:]]+NYQ[A-Za-z0-9_]*[[:space:]]*\(' |
   sed -E 's/^NYQ_API[[:space:]]+([A-Za-z0-9_]+).*/extern "C" void \1() {}/' >"$work/public.cpp"
-# A function for each of the private node's patterns: nyq::a::F* gives nyq::a::F(), nyq::a::C::* a
-# member of class C.
-grep -oE '^[[:space:]]*nyq::[^;[:space:]]*;' "$map" | tr -d ' ;*' | while IFS= read -r pattern; do
-  if [[ $pattern == *:: ]]; then
-    scope=${pattern%::}
-    class=${scope##*::}
-    echo "namespace ${scope%::*} { struct $class { void Member(); }; void $class::Member() {} }"
+# A definition for each of the private node's patterns: nyq::a::F* gives the function nyq::a::F(),
+# nyq::a::C::* a member of the class nyq::a::C, nyq::a::C::F* the member F, and a quoted "typeinfo for"
+# or "vtable for" nyq::a::C the class with a virtual destructor. Free functions come first.
+declare -A members=()
+functions=()
+while IFS= read -r pattern; do
+  case "$pattern" in
+    "typeinfo for "* | "vtable for "*) members[${pattern#* for }]+="" ;;
+    *::) members[${pattern%::}]+=" Member" ;;
+    *) functions+=("$pattern") ;;
+  esac
+done < <(grep -oE '^[[:space:]]*(nyq::[^;[:space:]]*|"[^"]*");' "$map" | sed -E 's/^[[:space:]]*//; s/[";*]//g')
+for function in "${functions[@]}"; do
+  scope=${function%::*}
+  if [ -n "${members[$scope]+set}" ]; then
+    members[$scope]+=" ${function##*::}"
   else
-    echo "namespace ${pattern%::*} { void ${pattern##*::}() {} }"
+    echo "namespace $scope { void ${function##*::}() {} }"
   fi
 done >"$work/private.cpp"
+for scope in "${!members[@]}"; do
+  class=${scope##*::}
+  declarations="virtual ~$class();"
+  definitions="$class::~$class() {}"
+  for member in ${members[$scope]}; do
+    declarations+=" void $member();"
+    definitions+=" void $class::$member() {}"
+  done
+  echo "namespace ${scope%::*} { struct $class { $declarations }; $definitions }"
+done >>"$work/private.cpp"
 first_private=$(head -1 "$work/private.cpp")
 
 failures=0
