@@ -160,7 +160,8 @@ if [ "$triple" = ELF ]; then
 
   # A C host that takes every function of the header must need the public node and no other. An
   # instrumented library needs the sanitizer's runtime, which a plain C host does not link.
-  if nm -D --undefined-only "$shared" | grep -qE ' __(asan|ubsan|tsan|msan)_'; then
+  nm -D --undefined-only "$shared" >"$work/undefined"
+  if grep -qE ' __(asan|ubsan|tsan|msan)_' "$work/undefined"; then
     echo "check-exports: $shared is instrumented: the C host's binding is checked in a plain build"
   else
     {

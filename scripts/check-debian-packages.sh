@@ -98,8 +98,9 @@ for tool in nyqctl nyq-sim; do
   if [ -z "$found" ] || [ "$(realpath "$found")" != "$(realpath "$installed_library")" ]; then
     fail "/usr/bin/$tool finds libNYQLib.so.0 at '$found', not at $installed_library"
   fi
-  if readelf -d "/usr/bin/$tool" | grep -qE 'R(UN)?PATH'; then
-    fail "/usr/bin/$tool has a RUNPATH: $(readelf -d "/usr/bin/$tool" | grep -E 'R(UN)?PATH')"
+  runpath=$(readelf -d "/usr/bin/$tool" | grep -E 'R(UN)?PATH' || true)
+  if [ -n "$runpath" ]; then
+    fail "/usr/bin/$tool has a RUNPATH: $runpath"
   fi
 done
 

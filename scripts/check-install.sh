@@ -79,8 +79,9 @@ done
 # The installed tools use the installed library, found from their own place, and nothing of the build.
 for tool in nyqctl nyq-sim; do
   [ -x "$prefix/bin/$tool" ] || continue
-  if readelf -d "$prefix/bin/$tool" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
-    fail "the installed $tool keeps a RUNPATH into the build tree: $(readelf -d "$prefix/bin/$tool" | grep -E 'R(UN)?PATH')"
+  runpath=$(readelf -d "$prefix/bin/$tool" | grep -E 'R(UN)?PATH' || true)
+  if [[ $runpath == *"$build"* ]]; then
+    fail "the installed $tool keeps a RUNPATH into the build tree: $runpath"
   fi
   found=$(env -u LD_LIBRARY_PATH ldd "$prefix/bin/$tool" | awk '$1 == "libNYQLib.so.0" { print $3 }')
   if [ -z "$found" ] || [ "$(realpath "$found")" != "$(realpath "$libdir/libNYQLib.so.0")" ]; then

@@ -37,12 +37,13 @@ for tool in nyqctl nyq-sim nyq-mkfirmware; do
   fi
   checked+=("$tool")
   nm --defined-only "$program" | awk 'NF == 3 { print $3 }' | sort -u >"$work/$tool"
-  copied=$(comm -12 "$work/library" "$work/$tool" | c++filt | head -5 | tr '\n' ';')
+  copied=$(comm -12 "$work/library" "$work/$tool" | c++filt | awk 'NR <= 5' | tr '\n' ';')
   [ -z "$copied" ] || fail "$tool holds code or data of the library itself: $copied"
   case "$tool" in
     nyq-mkfirmware) continue ;; # it calls nothing of the library
   esac
-  readelf -d "$program" | grep -q 'Shared library: \[libNYQLib\.so\.0\]' || fail "$tool does not need libNYQLib.so.0"
+  dynamic=$(readelf -d "$program")
+  grep -q 'Shared library: \[libNYQLib\.so\.0\]' <<<"$dynamic" || fail "$tool does not need libNYQLib.so.0"
   found=$(ldd "$program" | awk '$1 == "libNYQLib.so.0" { print $3 }')
   [ "$found" = "$build/src/libNYQLib.so.0" ] ||
     fail "$tool finds libNYQLib.so.0 at '$found', not in its build tree $build/src"
