@@ -306,10 +306,12 @@ TEST(NyqSimRunTool, OutputInAMissingFolderIsRefused) {
 // SIGTERM ends nyq-sim whatever its command does with the signal: it is passed on, and a command that
 // has not ended a few seconds later is killed.
 TEST(NyqSimRunTool, EndsOnSigtermAlsoWhenTheCommandIgnoresIt) {
+    // The command's output goes nowhere: the sleep left behind by the killed shell must not hold the
+    // test's own output open until it ends.
     const pid_t sim = fork();
     if (sim == 0) {
         execl(NYQ_SIM_PATH, NYQ_SIM_PATH, "run", "--", "/bin/sh", "-c",
-              "trap '' TERM; sleep 60 & wait; sleep 60", nullptr);
+              "exec >/dev/null 2>&1; trap '' TERM; sleep 60 & wait; sleep 60", nullptr);
         _exit(127);
     }
     ASSERT_GT(sim, 0);
