@@ -112,7 +112,9 @@ typedef struct FirmwareRequest {
 /* Session. NYQOpen takes "COM1" to "COM10" (letter case ignored; on Linux COMn is /dev/ttyS{n-1}).
  * Builds for Linux and other POSIX systems also take an absolute device path ("/dev/ttyUSB0",
  * "/dev/serial/by-id/..."), opened with the same settings, timeouts and exclusive hold as COMn;
- * the Windows builds take COM1 to COM10 only. Any other name gives null without touching a port.
+ * the Windows builds also take "\\.\COMn" for any n. Every build takes "rfc2217://HOST:PORT", a reader
+ * behind a serial device server (RFC 2217; docs/network.md). Any other name gives null without touching a
+ * port.
  *
  * On every null result the cause is where the system keeps a failed call's cause: errno on POSIX,
  * GetLastError() on Windows (after a successful open either may hold any value):
@@ -126,6 +128,9 @@ typedef struct FirmwareRequest {
  *     class, a terminal without modem lines)
  *   settings the driver does not put into force   EINVAL     the system's code (SetCommState)
  *   no memory for the session or its locks        ENOMEM     ERROR_NOT_ENOUGH_MEMORY (8)
+ *   a serial device server that is not there      ECONNREFUSED WSAECONNREFUSED (10061)
+ *   one that does not connect or answer in time   ETIMEDOUT  WSAETIMEDOUT (10060)
+ *   one without the COM-PORT option (RFC 2217)    EPROTONOSUPPORT WSAEPROTONOSUPPORT (10043)
  *   anything else the system refused              its own    its own
  * A POSIX device path that is no terminal (by the kernel's device class) is refused before it is
  * opened. A terminal gets back the settings it had before the open when the open fails and at

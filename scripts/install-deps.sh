@@ -19,6 +19,7 @@ if [ "${1:-}" != "--build" ]; then
     python3 python3-pip python3-setuptools python3-wheel python3-venv mypy
     mono-mcs mono-runtime fp-compiler
     debhelper dpkg-dev dh-python fakeroot lintian bash-completion groff-base man-db
+    ser2net python3-serial
   )
 fi
 

@@ -227,6 +227,20 @@ if [ "$lines_status" -eq 0 ] && [ -n "$peer" ]; then
         status=1
       fi
     done
+    # The same reader checks over the network: the reader emulator behind the real ser2net (with-ser2net.sh),
+    # reached as rfc2217://127.0.0.1:PORT.
+    received="$run/firmware-received-ser2net.bin"
+    rm -f "$received"
+    # shellcheck disable=SC2016
+    pass "reader-ser2net" bash "$source_dir/scripts/with-ser2net.sh" "$nyq_sim" --cts on --download bin \
+      --download-records 4 --save-firmware "$received" -- sh -c 'exec wine "$0" "$1" --reader-port "$NYQ_SER2NET_PORT" --firmware "$2" --cts on' \
+      "$exe" "$dll_arg" "$(windows_path "$run/firmware.bin")"
+    if grep -q '^SKIPPED' "$run/reader-ser2net.err"; then
+      echo "NOTE: no ser2net or no supervision here: the reader checks over rfc2217:// did not run"
+    elif ! cmp -s "$run/firmware.bin" "$received"; then
+      echo "the reader behind ser2net received another firmware image than the file's, or none"
+      status=1
+    fi
     if [ -s "$build/wine-hosts.txt" ]; then
       while read -r host; do
         name="host-$(basename "$host" .exe)"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/line_settings.h"
+#include "platform/network/network_port_name.h"
 
 namespace nyq::platform {
 
@@ -85,6 +86,10 @@ class SerialDevice {
     // is, until ClearReadInterrupt; plain reads and writes are never affected.
     virtual void InterruptRead() {}
     virtual void ClearReadInterrupt() {}
+    // Safe from any thread, once the session is closing. Ends every Read, Write and
+    // ReadByteInterruptibly in progress at once (they return as if their timeouts had passed) and makes
+    // every later one return at once; it cannot be undone.
+    virtual void CancelTransfers() {}
 };
 
 // A mutex that is owned by the thread that took it and may be taken again by that thread, which
@@ -146,12 +151,22 @@ class Platform {
 
     // Opens COMn (n counted from 1); null when the device cannot be opened.
     virtual std::unique_ptr<SerialDevice> OpenSerial(int portNumber) = 0;
-    // Whether a port name that is not COMn names a device of this system by its path. Only systems
-    // whose serial devices live in a file system say yes; elsewhere such a name matches no port.
+    // Whether a port name that is not COMn names a device of this system by its path: an absolute path
+    // on POSIX, "\\.\COMn" for any n on Windows; elsewhere such a name matches no port.
     virtual bool IsDevicePath(const char* /*portName*/) { return false; }
     // Opens a device that IsDevicePath accepted, exactly as OpenSerial opens COMn; null when it
     // cannot be opened.
     virtual std::unique_ptr<SerialDevice> OpenSerialPath(const std::string& /*path*/) { return nullptr; }
+    // Whether the port name asks for a serial device server on the network ("rfc2217://HOST:PORT"),
+    // well formed or not.
+    virtual bool IsNetworkPortName(const char* portName) { return network::IsNetworkPortName(portName); }
+    // Connects to the server that a network port name gives and negotiates the COM port with it; null
+    // when that fails, with the cause in errno (POSIX) or the thread's last error (Windows): EINVAL
+    // for a malformed name, ETIMEDOUT when the bound of the connection or the negotiation passes,
+    // ECONNREFUSED, EHOSTUNREACH and the like as the system reports them.
+    virtual std::unique_ptr<SerialDevice> OpenNetworkSerial(const std::string& /*portName*/) {
+        return nullptr;
+    }
     // Null when the system has no mutex to give.
     virtual std::unique_ptr<Mutex> NewMutex() = 0;
     // Runs `entry(argument)` on a new thread with the default stack size; null when none can be started.

@@ -54,7 +54,9 @@ void CComSession::Close() {
 }
 
 bool CComSession::OpenPort() {
-    if (!devicePath.empty()) {
+    if (platform.IsNetworkPortName(devicePath.c_str())) {
+        portHandle = platform.OpenNetworkSerial(devicePath);
+    } else if (!devicePath.empty()) {
         portHandle = platform.OpenSerialPath(devicePath);
     } else if (portSettings.portIndex >= 0 && portSettings.portIndex < kHighestPortNumber) {
         // Tested before the number is formed: an index near the top of its range has no successor.

@@ -37,7 +37,8 @@ class CComSession {
     bool SetSettings(const PortSettings* settings);
     void GetSettings(PortSettings* settings) const;
     // Names the device that the next Open opens instead of the one of the stored port index (a path
-    // that the platform accepted as a device path); empty for the port index again. False, with
+    // that the platform accepted as a device path, or a network port name); empty for the port index
+    // again. False, with
     // nothing changed, when the name cannot be stored.
     bool SetDevicePath(const char* path);
 

@@ -62,7 +62,8 @@ CNYQ* OpenReader(const char* portName, int baudRate, int parity, int readTimeout
     // A cause left from before this call is none of its own.
     platform.SetSystemError(0);
     int portIndex = MatchPortName(portName);
-    const bool byPath = portIndex < 0 && platform.IsDevicePath(portName);
+    const bool byPath =
+        portIndex < 0 && (platform.IsDevicePath(portName) || platform.IsNetworkPortName(portName));
     if (portIndex < 0 && !byPath) {
         return FailOpen(platform, 0, platform::OpenCause::kUnknownName);
     }

@@ -14,7 +14,8 @@ int MatchPortName(const char* portName);
 // An open session, or null: no session is left behind and, for an unmatched name, no port is touched.
 // On null the cause is in the platform's SystemError (errno, GetLastError), set on every path.
 // A name that is no COMn opens the device it names where the platform takes device paths (POSIX:
-// an absolute path); everywhere else it matches no port.
+// an absolute path; Windows: \\.\COMn), or the serial device server of an "rfc2217://HOST:PORT" name;
+// any other name matches no port.
 CNYQ* OpenReader(const char* portName, int baudRate, int parity, int readTimeout,
                  platform::Platform& platform);
 

@@ -2,14 +2,19 @@
 // A failed open says why, found on the real node the library would have opened: a missing path, a
 // node the user may not open, a port that another process holds, a device that is no serial line, and a
 // pty, which has no modem lines.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -70,6 +75,27 @@ TEST(NyqctlOpenFailure, PtyHasNoModemLines) {
     EXPECT_EQ(record["reason"], "no-modem-lines");
     EXPECT_NE(record["message"].get<std::string>().find("pseudo-terminal"), std::string::npos);
     EXPECT_NE(record["hint"].get<std::string>().find("nyq-sim"), std::string::npos);
+}
+
+TEST(NyqctlOpenFailure, SerialDeviceServerSaysWhy) {
+    // Nothing listens on a port that was free a moment ago: the connection is refused.
+    int port = 0;
+    {
+        const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        port = ntohs(address.sin_port);
+        (void)close(probe);
+    }
+    const json absent = OpenFailure("rfc2217://127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(absent["reason"], "network");
+    EXPECT_NE(absent["message"].get<std::string>().find(std::strerror(ECONNREFUSED)), std::string::npos);
+    const json malformed = OpenFailure("rfc2217://127.0.0.1");
+    EXPECT_EQ(malformed["reason"], "name");
 }
 
 TEST(NyqctlOpenFailure, PortHeldByAnotherProcess) {

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <string>
+
 #include "export_checks.h"
 #include "peer_exchange.h"
 #include "stopwatch.h"
@@ -118,6 +120,14 @@ void CheckWithPort(const LibraryExports& nyq, const TestOptions& options, CheckH
     const uint64_t closeMs = closing.ElapsedMs();
     harness.Check(closeMs >= kSettleMinimumMs, "NYQClose waited before closing the port (%llu ms)",
                   static_cast<unsigned long long>(closeMs));
+
+    // The device namespace form names the same port: the form of COM ports numbered above 10.
+    const std::string deviceName = std::string("\\\\.\\") + portName;
+    reader = nyq.open(deviceName.c_str(), 9600, NYQ_PARITY_NONE, 300);
+    if (harness.Check(reader != nullptr, "NYQOpen(\"%s\") opens the same port", deviceName.c_str())) {
+        CheckReadiness(nyq, reader, options.ctsOn, harness);
+        harness.Check(nyq.close(reader) == 1, "NYQClose of it returns 1");
+    }
 }
 
 }  // namespace nyq::wintest

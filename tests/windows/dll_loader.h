@@ -14,6 +14,7 @@ extern "C" {
 platform::win32::HINSTANCE __stdcall LoadLibraryA(const char* fileName);
 FarProc __stdcall GetProcAddress(platform::win32::HINSTANCE module, const char* procName);
 platform::win32::BOOL __stdcall FreeLibrary(platform::win32::HINSTANCE module);
+platform::win32::HINSTANCE __stdcall GetModuleHandleA(const char* moduleName);
 }
 
 }  // namespace nyq::wintest

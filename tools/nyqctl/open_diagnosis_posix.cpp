@@ -171,6 +171,11 @@ OpenDiagnosis ProbeDevice(OpenDiagnosis diagnosis, const struct stat& node, int 
 
 }  // namespace
 
+std::string LastOpenCause() {
+    const int cause = errno;
+    return cause != 0 ? std::strerror(cause) : "";
+}
+
 OpenDiagnosis DiagnoseOpenFailure(const std::string& portName, int portNumber, int baudRate) {
     OpenDiagnosis diagnosis;
     if (portNumber > 0) {

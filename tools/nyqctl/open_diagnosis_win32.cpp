@@ -1,20 +1,33 @@
 // SPDX-License-Identifier: MIT
 // The Windows reasons: the port is opened the way the library opens it, and the system's error says why
 // that fails.
+#include <cstdlib>
 #include <string>
 
 #include "commands.h"
 #include "open_diagnosis.h"
+#include "platform/win32/win32_serial_device.h"
 #include "win32_tool_api.h"
 
 namespace nyq::tool {
 
+std::string LastOpenCause() {
+    const win32::DWORD cause = win32::GetLastError();
+    return cause != 0 ? Format("system error %lu", static_cast<unsigned long>(cause)) : "";
+}
+
 OpenDiagnosis DiagnoseOpenFailure(const std::string& portName, int portNumber, int baudRate) {
     using namespace win32;
     OpenDiagnosis diagnosis;
+    // "\\\\.\\COMn" names COMn for any n; its number is shown as COMn.
+    if (portNumber == 0 && platform::IsComDeviceName(portName.c_str())) {
+        portNumber = std::atoi(portName.c_str() + 7);
+    }
     if (portNumber == 0) {
         diagnosis.reason = "name";
-        diagnosis.message = "\"" + portName + "\" names no port: the library opens COM1 to COM10";
+        diagnosis.message =
+            "\"" + portName +
+            "\" names no port: the library opens COM1 to COM10, \\\\.\\COMn and rfc2217://HOST:PORT";
         diagnosis.hint = "see `nyqctl ports` for the COM ports of this machine";
         return diagnosis;
     }

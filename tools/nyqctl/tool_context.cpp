@@ -42,8 +42,9 @@ ToolContext::~ToolContext() {
 
 void ToolContext::AddGlobalOptions(CLI::App& app) {
     app.add_option("--port", portName,
-                   "the reader's port: COM1 to COM10 (on Linux COMn is /dev/ttyS{n-1}), or on Linux a "
-                   "device path such as /dev/ttyUSB0")
+                   "the reader's port: COM1 to COM10 (on Linux COMn is /dev/ttyS{n-1}), on Linux a "
+                   "device path such as /dev/ttyUSB0, on Windows \\\\.\\COMn for any n, or a serial "
+                   "device server as rfc2217://HOST:PORT")
         ->capture_default_str();
     app.add_option("--device", devicePath, "the same as --port PATH (kept for older scripts)");
     app.add_option("--baud", baudRate, "baud rate, 100 to 921600")
@@ -111,7 +112,9 @@ NYQHandle ToolContext::OpenReader() {
         const OpenDiagnosis why =
             simulated ? OpenDiagnosis{"setup", request.portName,
                                       Format("the library refused %d baud, parity %d", baudRate, parity), ""}
-                      : DiagnoseOpenFailure(request.portName, portNumber, baudRate);
+            : IsNetworkPortName(request.portName)
+                ? DiagnoseNetworkOpenFailure(request.portName)
+                : DiagnoseOpenFailure(request.portName, portNumber, baudRate);
         std::fprintf(
             stderr, "nyqctl: cannot open %s%s at %d baud: %s\n", request.portName.c_str(),
             why.device.empty() || why.device == request.portName ? "" : (" (" + why.device + ")").c_str(),

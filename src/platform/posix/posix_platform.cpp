@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_network_socket.h"
 #include "platform/posix/posix_serial_device.h"
 #include "platform/posix/posix_timed_transfer.h"
 
@@ -98,6 +99,9 @@ class PosixPlatform final : public Platform {
     bool IsDevicePath(const char* portName) override { return portName != nullptr && portName[0] == '/'; }
     std::unique_ptr<SerialDevice> OpenSerialPath(const std::string& path) override {
         return OpenNamedPosixSerialDevice(path);
+    }
+    std::unique_ptr<SerialDevice> OpenNetworkSerial(const std::string& portName) override {
+        return OpenPosixNetworkSerialDevice(portName, *this);
     }
     std::unique_ptr<Mutex> NewMutex() override {
         std::unique_ptr<Mutex> mutex(new (std::nothrow) PosixMutex());

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_network_socket.h"
 #include "platform/win32/win32_serial_device.h"
 
 namespace nyq::platform {
@@ -95,6 +96,14 @@ class Win32Platform final : public Platform {
   public:
     std::unique_ptr<SerialDevice> OpenSerial(int portNumber) override {
         return OpenWin32SerialDevice(portNumber);
+    }
+    bool IsDevicePath(const char* portName) override { return IsComDeviceName(portName); }
+    std::unique_ptr<SerialDevice> OpenSerialPath(const std::string& path) override {
+        return OpenWin32SerialDeviceNamed(path.c_str());
+    }
+    // Winsock is loaded only here, when a network name is opened.
+    std::unique_ptr<SerialDevice> OpenNetworkSerial(const std::string& portName) override {
+        return OpenWin32NetworkSerialDevice(portName, *this);
     }
 
     std::unique_ptr<Mutex> NewMutex() override {

@@ -15,6 +15,8 @@ namespace {
 // "\\.\COM99" and its terminator: the device namespace form also reaches COM10 and above, which the
 // plain "COMn" form does not.
 constexpr int kDeviceNameSize = 10;
+// The digits of the number in a "\\.\COMn" that the host names.
+constexpr size_t kMaxComDigits = 4;
 
 // A wait for one byte that another thread may end goes in reads of this length, each followed by a look
 // at the interrupt: a thread that wants the port waits at most about this long for the wait to end.
@@ -169,6 +171,31 @@ std::unique_ptr<SerialDevice> OpenWin32SerialDevice(int portNumber) {
         win32::SetLastError(win32::kErrorInvalidName);
         return nullptr;
     }
+    return OpenWin32SerialDeviceNamed(deviceName);
+}
+
+bool IsComDeviceName(const char* name) {
+    static constexpr char kPrefix[] = "\\\\.\\COM";
+    if (name == nullptr) {
+        return false;
+    }
+    for (size_t i = 0; i + 1 < sizeof kPrefix; ++i) {
+        const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+        if (c != kPrefix[i]) {
+            return false;
+        }
+    }
+    const char* digits = name + sizeof kPrefix - 1;
+    // COM1 and up, without a leading zero, in at most four digits (the system numbers ports to 256 and
+    // a little beyond).
+    size_t count = 0;
+    while (digits[count] >= '0' && digits[count] <= '9') {
+        ++count;
+    }
+    return count >= 1 && count <= kMaxComDigits && digits[count] == '\0' && digits[0] != '0';
+}
+
+std::unique_ptr<SerialDevice> OpenWin32SerialDeviceNamed(const char* deviceName) {
     win32::HANDLE handle = win32::CreateFileA(deviceName, win32::kGenericRead | win32::kGenericWrite,
                                               win32::kFileShareRead | win32::kFileShareWrite, nullptr,
                                               win32::kOpenExisting, 0, nullptr);

@@ -14,4 +14,11 @@ namespace nyq::platform {
 // system's own from CreateFileA; ERROR_INVALID_NAME for such an n).
 std::unique_ptr<SerialDevice> OpenWin32SerialDevice(int portNumber);
 
+// Whether the name is "\\.\COMn" for any n from 1 (letter case ignored): USB-serial adapters and
+// virtual COM drivers are numbered far above 10.
+bool IsComDeviceName(const char* name);
+
+// Opens a COM device by its full device name, as OpenWin32SerialDevice opens COMn.
+std::unique_ptr<SerialDevice> OpenWin32SerialDeviceNamed(const char* deviceName);
+
 }  // namespace nyq::platform
