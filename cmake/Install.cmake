@@ -74,7 +74,10 @@ if(NOT WIN32)
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
+# docs/man holds the source of NYQLib(3), installed as a man page above; among the pages it would be an
+# empty folder.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  FILES_MATCHING PATTERN "*.md" PATTERN man EXCLUDE)
 
 # The bindings and the examples, as sources for the integrator's own build: each file named, never a
 # folder, so that what a compiler, an interpreter or a checker leaves in the tree (Free Pascal's .o and

@@ -72,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz.line->ClearHostBytes();
 
     std::vector<uint8_t> output(kOutputSize, kUntouched);
-    const bool succeeded = nyq::protocol::RunControl(
-        fuzz.Session(), code, nullInput ? nullptr : request.data(), nullOutput ? nullptr : output.data());
+    const bool succeeded =
+        nyq::protocol::RunControl(fuzz.Session().Link(), code, nullInput ? nullptr : request.data(),
+                                  nullOutput ? nullptr : output.data());
     const size_t allowed = succeeded && !nullOutput ? PromisedOutput(entry, reader.answer) : 0;
     for (size_t i = allowed; i < output.size(); ++i) {
         if (output[i] != kUntouched) {

@@ -35,6 +35,10 @@ step() { echo "check-install: $*"; }
 step "installing $build into a temporary prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install failed"; }
 
+# An empty folder in the install is one that a rule meant to fill and did not (lintian flags it too).
+empty=$(cd "$prefix" && find . -mindepth 1 -type d -empty | sort | xargs)
+[ -z "$empty" ] || fail "the install holds empty folders: $empty"
+
 step "checking that the bindings and examples installed are the tree's sources and no more"
 bash "$source_dir/scripts/check-shipped-sources.sh" "$prefix/share/NYQLib"
 # The check itself catches what a Free Pascal run leaves beside the unit.

@@ -4,11 +4,12 @@
 #   install-deps.sh           everything the whole test run needs (cross compilers, Wine, clang tools, the
 #                             MSVC-ABI linker and import-library maker, Python, Mono and Free Pascal for the bindings,
 #                             the Debian packaging tools)
-#   install-deps.sh --build   only what building the library and nyqctl on Linux needs
+#   install-deps.sh --build   only what building the library and nyqctl on Linux needs (python3 writes the
+#                             tools' man pages and bash completions from their --help)
 set -euo pipefail
 
 # sudo: the Quick start installs with it, also where it runs as root.
-packages=(cmake make g++ binutils pkg-config libcli11-dev sudo)
+packages=(cmake make g++ binutils pkg-config libcli11-dev python3 sudo)
 if [ "${1:-}" != "--build" ]; then
   packages+=(
     clang clang-format clang-tidy libclang-rt-14-dev

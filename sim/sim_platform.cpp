@@ -114,7 +114,29 @@ std::unique_ptr<platform::Thread> SimPlatform::StartThread(platform::ThreadEntry
             return nullptr;
         }
     }
-    return platform::OsPlatform().StartThread(entry, argument);
+    // The entry runs inside a block of the platform's own, so that the count drops when it returns.
+    struct Counted {
+        std::atomic<int>* running;
+        platform::ThreadEntry entry;
+        void* argument;
+        static void Run(void* block) {
+            const Counted counted = *static_cast<Counted*>(block);
+            delete static_cast<Counted*>(block);
+            counted.entry(counted.argument);
+            counted.running->fetch_sub(1);  // the thread touches nothing of the platform after this
+        }
+    };
+    auto* counted = new (std::nothrow) Counted{&runningThreads, entry, argument};
+    if (counted == nullptr) {
+        return nullptr;
+    }
+    runningThreads.fetch_add(1);
+    std::unique_ptr<platform::Thread> thread = platform::OsPlatform().StartThread(&Counted::Run, counted);
+    if (!thread) {
+        runningThreads.fetch_sub(1);
+        delete counted;
+    }
+    return thread;
 }
 
 uint64_t SimPlatform::CurrentThreadId() {

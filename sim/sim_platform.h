@@ -31,6 +31,9 @@ class SimPlatform final : public platform::Platform {
     // Makes the next `count` NewMutex calls fail, as a system out of handles would.
     void FailNextMutexes(int count);
     void FailNextThreads(int count);
+    // Threads started through the platform whose entry has not returned yet. A thread that a close left
+    // in a callback of the host ends after the close; the platform must outlive it.
+    int RunningThreads() const { return runningThreads.load(); }
     // Called on the locking thread each time it comes for a mutex that the platform made, before it waits:
     // a test may hold a thread there, at the one moment between two uses of a lock that no device call
     // can reach. An empty hook ends it.
@@ -52,6 +55,7 @@ class SimPlatform final : public platform::Platform {
     int mutexFailures = 0;
     int threadFailures = 0;
     std::atomic<bool> hooked{false};
+    std::atomic<int> runningThreads{0};
     std::shared_ptr<const std::function<void()>> lockHook;
 };
 

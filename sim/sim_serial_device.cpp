@@ -57,6 +57,10 @@ void SimSerialDevice::InterruptRead() {
     line->InterruptRead();
 }
 
+void SimSerialDevice::CancelTransfers() {
+    line->CancelTransfers();
+}
+
 void SimSerialDevice::ClearReadInterrupt() {
     line->ClearReadInterrupt();
 }

@@ -27,6 +27,7 @@ class SimSerialDevice final : public platform::SerialDevice {
     bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) override;
     void InterruptRead() override;
     void ClearReadInterrupt() override;
+    void CancelTransfers() override;
 
   private:
     std::shared_ptr<SimSerialLine> line;

@@ -217,6 +217,7 @@ std::unique_ptr<platform::SerialDevice> SimSerialLine::OpenDevice() {
         return nullptr;
     }
     deviceOpen = true;
+    transfersCancelled = false;
     ++openCount;
     return std::make_unique<SimSerialDevice>(shared_from_this());
 }
@@ -335,6 +336,21 @@ void SimSerialLine::InterruptRead() {
     bytesQueued.notify_all();
 }
 
+void SimSerialLine::CancelTransfers() {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        transfersCancelled = true;
+        ++cancels;
+    }
+    bytesQueued.notify_all();
+    readGate.notify_all();
+}
+
+int SimSerialLine::Cancels() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return cancels;
+}
+
 void SimSerialLine::ClearReadInterrupt() {
     std::lock_guard<std::mutex> guard(mutex);
     readInterrupted = false;
@@ -348,12 +364,18 @@ int SimSerialLine::InterruptedReads() const {
 bool SimSerialLine::ReadBytes(void* buffer, uint32_t length, uint32_t* transferred, bool interruptible) {
     std::unique_lock<std::mutex> lock(mutex);
     *transferred = 0;
+    if (transfersCancelled) {
+        return true;
+    }
     if (readsHeld) {
         ++readsWaiting;
         readGate.notify_all();
-        readGate.wait(lock, [&] { return readPermits > 0 || !readsHeld; });
-        readPermits -= readPermits > 0 ? 1 : 0;
+        readGate.wait(lock, [&] { return readPermits > 0 || !readsHeld || transfersCancelled; });
+        readPermits -= readPermits > 0 && !transfersCancelled ? 1 : 0;
         --readsWaiting;
+        if (transfersCancelled) {
+            return true;
+        }
     }
     if (faults.failReads) {
         return false;
@@ -382,6 +404,9 @@ bool SimSerialLine::ReadBytes(void* buffer, uint32_t length, uint32_t* transferr
             ++interruptedReads;
             return true;
         }
+        if (transfersCancelled) {
+            return true;
+        }
         const uint64_t nextArrival = forHost.empty() ? kNever : forHost.front().availableUs;
         if (virtualClock != nullptr && nextArrival == kNever && deadline == kNever) {
             // Nothing will ever come in virtual time; a real line would wait for ever.
@@ -398,6 +423,9 @@ bool SimSerialLine::Write(const void* data, uint32_t length, uint32_t* transferr
     {
         std::unique_lock<std::mutex> lock(mutex);
         *transferred = 0;
+        if (transfersCancelled) {
+            return true;
+        }
         if (faults.failWrites) {
             return false;
         }

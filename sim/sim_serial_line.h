@@ -105,6 +105,11 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred);
     void InterruptRead();
     void ClearReadInterrupt();
+    // Ends every transfer of the device in progress and makes every later one return at once, until the
+    // next open of the line.
+    void CancelTransfers();
+    // How often a device of the line has cancelled its transfers.
+    int Cancels() const;
     // Reads that InterruptRead has ended so far.
     int InterruptedReads() const;
 
@@ -129,6 +134,8 @@ class SimSerialLine : public std::enable_shared_from_this<SimSerialLine> {
     int readPermits = 0;
     bool readInterrupted = false;
     int interruptedReads = 0;
+    bool transfersCancelled = false;
+    int cancels = 0;
     ReaderSide* readerSide = nullptr;
     std::deque<PendingByte> forHost;
     std::vector<uint8_t> hostBytes;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/mode_definition.h"
@@ -307,6 +309,35 @@ TEST_F(OpenComSession, SetLinesChangesOnlyTheLinesGivenAndStopsAtARefusal) {
     EXPECT_TRUE(session.Purge(false, true));
     EXPECT_CALL(device, Purge(platform::kPurgeRxClear | platform::kPurgeTxClear)).WillOnce(Return(true));
     EXPECT_TRUE(session.Purge(true, true));
+}
+
+// Another thread closes the port while a read waits on it (the line holds it as a long timeout would): the
+// read returns at once with nothing, the close returns only after it, and the port is free for the next
+// opener when the close returns.
+TEST(ComSessionClose, FromAnotherThreadEndsTheReadInProgressAndFreesThePort) {
+    sim::SimPlatform platform;
+    std::shared_ptr<sim::SimSerialLine> line = platform.AttachNewLine(3);
+    CComSession session(platform);
+    const PortSettings settings{2, 9600, 8, 0, 0, 0};
+    ASSERT_TRUE(session.SetSettings(&settings));
+    ASSERT_TRUE(session.Open());
+    line->HoldReads(true);
+    std::atomic<int> got{-1};
+    std::thread reader([&] {
+        uint8_t buffer[4];
+        got = session.Read(buffer, 4);
+    });
+    ASSERT_TRUE(line->WaitForHeldRead(10000));
+    session.Close();
+    EXPECT_FALSE(session.IsOpen());
+    EXPECT_FALSE(line->IsOpen()) << "the close returned with the device still held";
+    reader.join();
+    EXPECT_EQ(got.load(), 0);
+    EXPECT_EQ(line->Cancels(), 1);
+    line->HoldReads(false);
+    uint8_t byte = 0;
+    EXPECT_EQ(session.Read(&byte, 1), 0) << "a read after the close";
+    EXPECT_TRUE(session.Open()) << "the port opens again";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/firmware_request_download.h"
 #include "firmware_fixture.h"
 
 namespace nyq {
@@ -85,13 +86,13 @@ TEST_F(BinDownload, FormatOneGoesToTheBinaryDownloadWhateverTheFileIsCalled) {
     EXPECT_EQ(bench.receiver.Image(), image);
 }
 
-TEST_F(BinDownload, DownloadHexFirmwareHandsFormatOneOn) {
+TEST_F(BinDownload, TheRequestsDownloadHandsFormatOneToTheBinaryDownload) {
     const std::vector<uint8_t> image = ImageOf(2, 12);
     const std::string path = bench.WriteFile("direct.bin", image);
     FirmwareRequest request{};
     request.filePath = path.c_str();
     request.fileFormat = NYQ_FIRMWARE_BIN;
-    EXPECT_TRUE(bench.reader.sim.Session().DownloadHexFirmware(&request));
+    EXPECT_TRUE(firmware::DownloadFirmware(bench.reader.sim.Session().Link(), &request));
     EXPECT_EQ(bench.receiver.Image(), image);
 }
 

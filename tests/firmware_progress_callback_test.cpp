@@ -16,6 +16,7 @@ struct CallsFromProgress {
     int reports = 0;
     int closeResults = 0;     // sum of what NYQClose returned from inside the callback
     int registerResults = 0;  // and NYQRegisterISR
+    int closeCode = -1;       // the session's code after the last refused close
     int lastReport = -1;
 };
 
@@ -27,7 +28,9 @@ void NYQ_CALLBACK CloseAndRegistrationFromProgress(int percent, NYQParam param) 
     calls->lastReport = percent;
     NYQUnRegisterISR(calls->reader);
     calls->registerResults += NYQRegisterISR(calls->reader, IgnoreEvents, 0);
+    NYQSetLastError(calls->reader, NYQ_OK);
     calls->closeResults += NYQClose(calls->reader);
+    calls->closeCode = NYQGetLastError(calls->reader);
 }
 
 // With a watcher registered before the download and without one: the watcher is neither stopped nor
@@ -53,6 +56,7 @@ TEST(ProgressCallback, CloseAndRegistrationFromInsideAreRefusedAndTheDownloadCom
                                 reinterpret_cast<NYQParam>(&calls)};
         EXPECT_EQ(bench.Run(&request), 1);
         EXPECT_EQ(calls.closeResults, 0);
+        EXPECT_EQ(calls.closeCode, NYQ_ERR_REFUSED) << "a refused close says so";
         EXPECT_EQ(calls.registerResults, 0);
         EXPECT_EQ(calls.lastReport, 100);
         EXPECT_EQ(bench.receiver.RecordsReceived(), 8u);

@@ -38,6 +38,7 @@ struct InsideCall {
     const char* name;
     int event;
     Action action;
+    int code;  // the session's code after the refusal: a refused close says so, the others record nothing
 };
 
 class CallInsideCallback : public WatchedSession, public ::testing::WithParamInterface<InsideCall> {};
@@ -45,11 +46,13 @@ class CallInsideCallback : public WatchedSession, public ::testing::WithParamInt
 TEST_P(CallInsideCallback, IsRefusedAndTheCallbacksGoOn) {
     const InsideCall& call = GetParam();
     std::atomic<int> result{-1};
+    std::atomic<int> code{-1};
     std::atomic<bool> done{false};
     recorder.SetReaction([&](NYQHandle reader, int event) {
         if (event != call.event || done.exchange(true)) {
             return;
         }
+        NYQSetLastError(reader, NYQ_OK);
         switch (call.action) {
             case Action::kUnregister:
                 NYQUnRegisterISR(reader);
@@ -62,6 +65,7 @@ TEST_P(CallInsideCallback, IsRefusedAndTheCallbacksGoOn) {
                 result = NYQRegisterISR(reader, &testing::CardEventRecorder::Record, recorder.Param());
                 break;
         }
+        code = NYQGetLastError(reader);
     });
     ASSERT_EQ(Register(), 1);
     if (call.event == NYQ_EVENT_DATA) {
@@ -73,18 +77,19 @@ TEST_P(CallInsideCallback, IsRefusedAndTheCallbacksGoOn) {
         ASSERT_TRUE(recorder.WaitForCount(NYQ_EVENT_STATUS, 2)) << "readiness is still followed";
     }
     EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(code.load(), call.code);
     EXPECT_TRUE(sim.line->IsOpen());
     EXPECT_EQ(NYQGetStatus(sim.handle), call.event == NYQ_EVENT_DATA ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, CallInsideCallback,
-    ::testing::Values(InsideCall{"UnregisterInDataEvent", NYQ_EVENT_DATA, Action::kUnregister},
-                      InsideCall{"CloseInDataEvent", NYQ_EVENT_DATA, Action::kClose},
-                      InsideCall{"RegisterInDataEvent", NYQ_EVENT_DATA, Action::kRegister},
-                      InsideCall{"UnregisterInStatusEvent", NYQ_EVENT_STATUS, Action::kUnregister},
-                      InsideCall{"CloseInStatusEvent", NYQ_EVENT_STATUS, Action::kClose},
-                      InsideCall{"RegisterInStatusEvent", NYQ_EVENT_STATUS, Action::kRegister}),
+    ::testing::Values(InsideCall{"UnregisterInDataEvent", NYQ_EVENT_DATA, Action::kUnregister, NYQ_OK},
+                      InsideCall{"CloseInDataEvent", NYQ_EVENT_DATA, Action::kClose, NYQ_ERR_REFUSED},
+                      InsideCall{"RegisterInDataEvent", NYQ_EVENT_DATA, Action::kRegister, NYQ_OK},
+                      InsideCall{"UnregisterInStatusEvent", NYQ_EVENT_STATUS, Action::kUnregister, NYQ_OK},
+                      InsideCall{"CloseInStatusEvent", NYQ_EVENT_STATUS, Action::kClose, NYQ_ERR_REFUSED},
+                      InsideCall{"RegisterInStatusEvent", NYQ_EVENT_STATUS, Action::kRegister, NYQ_OK}),
     testing::CaseName());
 
 // How the host ends the watcher while a callback runs.
@@ -224,18 +229,14 @@ TEST_P(StopMeetsWaitingReadinessCallback, LeavesItToFinishAloneAndNoCallbackFoll
     ASSERT_EQ(stopped.wait_for(kPatience / 2), std::future_status::ready)
         << "the stop waits for a callback that waits for it";
     if (GetParam() == Stop::kClose) {
-        // The thread left in its callback is still inside the session, which keeps its port for it.
+        // The thread left in its callback keeps the session object, not the port: the port is free.
         sim.handle = nullptr;
-        EXPECT_TRUE(sim.line->IsOpen());
+        EXPECT_FALSE(sim.line->IsOpen());
     }
     stopReturned.set_value();
     ASSERT_EQ(waiting.returning.get_future().wait_for(kPatience), std::future_status::ready);
     std::this_thread::sleep_for(kBlockedWindow);  // the left thread ends; a sanitizer sees what it touches
     EXPECT_EQ(waiting.calls.load(), 1) << "a callback came after the stop";
-    if (GetParam() == Stop::kClose) {
-        // The last thread to leave the session closed the port.
-        EXPECT_TRUE(testing::EventuallyTrue([&] { return !sim.line->IsOpen(); }));
-    }
 
     if (GetParam() == Stop::kUnregister) {
         // The session goes on: no lock was left behind, and a new registration starts a new watcher.

@@ -62,8 +62,8 @@ TEST_F(SessionLifetime, ReadinessCallbackLeftByTheCloseStillFindsTheSession) {
 
     EXPECT_EQ(NYQClose(sim.handle), 1);
     sim.handle = nullptr;
-    // The thread left in its callback is still inside: the session keeps its port for it.
-    EXPECT_TRUE(sim.line->IsOpen());
+    // The thread left in its callback keeps the session object, not the port.
+    EXPECT_FALSE(sim.line->IsOpen());
     closeReturned.set_value();
 
     ASSERT_TRUE(testing::EventuallyTrue([&] { return secondClose.load() != -1; }));
@@ -71,8 +71,6 @@ TEST_F(SessionLifetime, ReadinessCallbackLeftByTheCloseStillFindsTheSession) {
     EXPECT_EQ(code.load(), NYQ_ERR_NOT_READY);
     EXPECT_EQ(firstClose.load(), 0) << "the left thread is still a callback thread";
     EXPECT_EQ(secondClose.load(), 0) << "the left thread is still a callback thread";
-    // Once it has left, the session is gone with its port.
-    EXPECT_TRUE(testing::EventuallyTrue([&] { return !sim.line->IsOpen(); }));
     EXPECT_EQ(recorder.Count(NYQ_EVENT_STATUS), 1U);
 }
 
@@ -114,13 +112,13 @@ TEST_F(SessionLifetime, CallbacksOfOneSessionNeverOverlapAfterAStopLeftOne) {
     NYQUnRegisterISR(sim.handle);
 }
 
-// An exchange stands in the middle of its reads of a silent reader, both locks held, when the close
-// comes; the test lets its reads through one at a time, each as long as a real read's timeout would hold
-// the port. The exchange ends at its next read, and the close has its locks at once: no read of the
-// exchange may get the port after the one in progress.
+// An exchange stands in the middle of a read of a silent reader, both locks held, when the close comes;
+// the read would go on until the test let it through, as a read with a long timeout would hold the port.
+// The close cuts that read short: the exchange fails at once, no further read of it reaches the port,
+// and the close has its locks without the test letting anything through.
 class CloseDuringExchange : public WatchedSession, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(CloseDuringExchange, EndsTheExchangeAtItsNextUseOfThePortAndFreesNothingUnderIt) {
+TEST_P(CloseDuringExchange, CutsTheReadInProgressShortAndFreesNothingUnderIt) {
     const bool configWord = GetParam();
     const NYQHandle handle = sim.handle;
     sim.line->HoldReads(true);
@@ -133,24 +131,14 @@ TEST_P(CloseDuringExchange, EndsTheExchangeAtItsNextUseOfThePortAndFreesNothingU
     // A read of the answer waits, with the command lock and the port lock held.
     ASSERT_TRUE(sim.line->WaitForHeldRead(10000));
     auto closed = std::async(std::launch::async, [&] { return NYQClose(handle); });
-    // The exchange's reference keeps the session while its read is held.
-    ASSERT_TRUE(testing::EventuallyTrue([&] { return FromHandle(handle)->IsClosing(); }));
-    // The close waits for the exchange, which holds the command lock.
-    EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-
-    int readsAfterClose = 0;
-    while (exchange.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        if (sim.line->WaitForHeldRead(50)) {
-            sim.line->LetOneReadThrough();
-            ++readsAfterClose;
-        }
-    }
+    ASSERT_EQ(exchange.wait_for(kPatience), std::future_status::ready) << "the read went on after the close";
     EXPECT_EQ(exchange.get(), 0);
-    EXPECT_EQ(readsAfterClose, 1) << "the exchange kept taking the port while the close waited";
+    EXPECT_FALSE(sim.line->WaitForHeldRead(50)) << "the exchange came back for the port";
     ASSERT_EQ(closed.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(closed.get(), 1);
     sim.handle = nullptr;
     EXPECT_FALSE(sim.line->IsOpen());
+    EXPECT_GE(sim.line->Cancels(), 1);
     sim.line->HoldReads(false);
 }
 
@@ -164,7 +152,7 @@ TEST_F(SessionLifetime, CallsAfterTheCloseBeganFailAtOnceAsOnAClosedPort) {
     const NYQHandle handle = sim.handle;
     ASSERT_EQ(NYQClose(handle), 1);
     sim.handle = nullptr;
-    EXPECT_TRUE(sim.line->IsOpen()) << "the port is kept while a thread holds the session";
+    EXPECT_FALSE(sim.line->IsOpen()) << "a thread that holds the session keeps no port";
 
     const uint64_t before = sim.clock.NowUs();
     Bytes buffer(6, 0);

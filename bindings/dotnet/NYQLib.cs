@@ -71,7 +71,7 @@ namespace NYQLib
         /// <summary>NYQ_ERR_BAD_RESPONSE: an answer failed its checks (STX, LRC), or too few records acknowledged</summary>
         public const int ERR_BAD_RESPONSE = 9;
         // 10 is never recorded by the library.
-        /// <summary>NYQ_ERR_REFUSED: a firmware download could not start</summary>
+        /// <summary>NYQ_ERR_REFUSED: a firmware download could not start, or NYQClose was refused in a callback</summary>
         public const int ERR_REFUSED = 11;
 
         /// <summary>NYQ_EVENT_STATUS: the reader's readiness changed (and once after registration).</summary>
@@ -226,7 +226,7 @@ namespace NYQLib
             new[] { "NYQ_ERR_READ", "a read delivered no byte" },
             new[] { "NYQ_ERR_BAD_RESPONSE", "an answer failed its checks (STX, LRC), or too few records acknowledged" },
             new[] { null, "never recorded by the library" }, // 10 has no name
-            new[] { "NYQ_ERR_REFUSED", "a firmware download could not start" },
+            new[] { "NYQ_ERR_REFUSED", "a firmware download could not start, or NYQClose was refused in a callback" },
         };
 
         static string[] ErrorEntry(int code)

@@ -41,8 +41,8 @@ class BinaryImageSource final : public RecordSource {
 
 }  // namespace
 
-bool DownloadBinaryImage(DownloadPort& port, const FirmwareRequest& request) {
-    FirmwareDownload download(port, request);
+bool DownloadBinaryImage(protocol::ReaderLink& link, const FirmwareRequest& request) {
+    FirmwareDownload download(link, request);
     BinaryImageFile image;
     const FirmwareFileCheck check = CheckBinaryFirmware(request.filePath, image);
     if (!check.Passed()) {

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "NYQLib.h"
-#include "session/download_port.h"
+#include "protocol/reader_link.h"
 
 namespace nyq::firmware {
 
-// The download behind CNYQ::DownloadBinFirmware, on the session's port. True when every record was
+// The download behind CNYQ::DownloadBinFirmware, on the session's reader link. True when every record was
 // sent and acknowledged; otherwise the session's code says why.
-bool DownloadBinaryImage(DownloadPort& port, const FirmwareRequest& request);
+bool DownloadBinaryImage(protocol::ReaderLink& link, const FirmwareRequest& request);
 
 }  // namespace nyq::firmware

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "NYQLib.h"
-#include "session/download_port.h"
+#include "protocol/reader_link.h"
 
 namespace nyq::firmware {
 
@@ -24,12 +24,12 @@ constexpr int kProgressFinished = 100;
 class DownloadProgress {
   public:
     // A null callback makes every report a no-op. The session is told when its host's callback runs.
-    DownloadProgress(DownloadPort& port, ProgressCallback callback, NYQParam param)
-        : port(port), callback(callback), param(param) {}
+    DownloadProgress(protocol::ReaderLink& link, ProgressCallback callback, NYQParam param)
+        : link(link), callback(callback), param(param) {}
 
     void Report(int percent) const {
         if (callback != nullptr) {
-            port.ReportProgress(callback, percent, param);
+            link.ReportProgress(callback, percent, param);
         }
     }
 
@@ -41,7 +41,7 @@ class DownloadProgress {
     void RecordAcknowledged();
 
   private:
-    DownloadPort& port;
+    protocol::ReaderLink& link;
     ProgressCallback callback;
     NYQParam param;
     float value = static_cast<float>(kProgressTransferStart);

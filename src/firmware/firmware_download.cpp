@@ -17,8 +17,10 @@ constexpr size_t kStatusLowOffset = protocol::kAnswerDataOffset + 1;
 
 }  // namespace
 
-FirmwareDownload::FirmwareDownload(DownloadPort& port, const FirmwareRequest& request)
-    : port(port), progress(port, request.progressCallback, request.progressParam) {}
+FirmwareDownload::FirmwareDownload(protocol::ReaderLink& link, const FirmwareRequest& request)
+    : link(link), progress(link, request.progressCallback, request.progressParam) {
+    timeoutsSaved = link.GetTimeouts(&savedTimeouts);
+}
 
 FirmwareDownload::~FirmwareDownload() {
     if (!ended) {
@@ -44,37 +46,39 @@ bool FirmwareDownload::Transfer(RecordSource& source, size_t recordCount) {
 }
 
 bool FirmwareDownload::Start() {
-    port.PauseProbing();
+    wasListening = link.PauseProbing(protocol::ProbeResume::kAsItWas);
+    probingPaused = true;
     progress.Report(kProgressStarting);
     std::vector<uint8_t> start;
     if (!protocol::BuildCommandFrame(protocol::kDownloadStartCommand, nullptr, 0, &start)) {
         return false;
     }
     progress.Report(kProgressStartBuilt);
-    if (!port.TakePort()) {
+    portHeld = link.HoldPort();
+    if (!portHeld) {
         return false;
     }
-    port.DiscardInput();
+    link.DiscardInput();
     const int startLength = static_cast<int>(start.size());
-    if (port.Write(start.data(), startLength) < startLength) {
-        port.SetError(NYQ_ERR_REFUSED);
+    if (link.Write(start.data(), startLength) < startLength) {
+        link.SetError(NYQ_ERR_REFUSED);
         return false;
     }
     progress.Report(kProgressStartSent);
     uint8_t answer[kStatusAnswerLength] = {};
-    if (port.Read(answer, kStatusAnswerLength) < kStatusAnswerLength) {
-        port.SetError(NYQ_ERR_REFUSED);
+    if (link.Read(answer, kStatusAnswerLength) < kStatusAnswerLength) {
+        link.SetError(NYQ_ERR_REFUSED);
         return false;
     }
     progress.Report(kProgressStartAnswered);
     // Only the LRC and the status count here: the answer's first byte and length are not looked at.
     if (!protocol::HasValidLrc(answer, protocol::kStatusAnswerSize)) {
-        port.SetError(NYQ_ERR_BAD_RESPONSE);
+        link.SetError(NYQ_ERR_BAD_RESPONSE);
         return false;
     }
     progress.Report(kProgressStartAnswerValid);
     if (!protocol::IsStatusAccepted(answer[kStatusHighOffset], answer[kStatusLowOffset])) {
-        port.SetError(NYQ_ERR_REFUSED);
+        link.SetError(NYQ_ERR_REFUSED);
         return false;
     }
     progress.Report(kProgressTransferStart);
@@ -84,8 +88,12 @@ bool FirmwareDownload::Start() {
 bool FirmwareDownload::SendRecords(RecordSource& source, size_t recordCount) {
     progress.BeginTransfer(recordCount);
     // Records sent under timeouts that did not take could not be told from unanswered ones.
-    if (!port.SetTimeouts(kRecordSendTimeout, kRecordSendTotalTimeout, kRecordReceiveTimeout,
-                          kRecordReceiveTotalTimeout)) {
+    protocol::LinkTimeouts records;
+    records.sendTimeout = kRecordSendTimeout;
+    records.sendTotalTimeout = kRecordSendTotalTimeout;
+    records.receiveTimeout = kRecordReceiveTimeout;
+    records.receiveTotalTimeout = kRecordReceiveTotalTimeout;
+    if (!link.SetTimeouts(records)) {
         return false;
     }
     int restarts = 0;
@@ -101,19 +109,22 @@ bool FirmwareDownload::SendRecords(RecordSource& source, size_t recordCount) {
         if (next == NextRecord::kError || sentSinceStart == recordCount) {
             return false;
         }
-        port.DiscardInput();
+        if (link.IsClosing()) {
+            return false;
+        }
+        link.DiscardInput();
         const int recordLength = static_cast<int>(length);
-        if (port.Write(record, recordLength) < recordLength) {
+        if (link.Write(record, recordLength) < recordLength) {
             return false;
         }
         const Acknowledgement acknowledgement = AwaitAcknowledgement();
         if (acknowledgement == Acknowledgement::kNone) {
-            port.SetError(NYQ_ERR_BAD_RESPONSE);
+            link.SetError(NYQ_ERR_BAD_RESPONSE);
             return false;
         }
         if (acknowledgement == Acknowledgement::kRestart) {
             if (++restarts > kMaxRestarts) {
-                port.SetError(NYQ_ERR_BAD_RESPONSE);
+                link.SetError(NYQ_ERR_BAD_RESPONSE);
                 return false;
             }
             if (!source.Rewind()) {
@@ -132,7 +143,7 @@ FirmwareDownload::Acknowledgement FirmwareDownload::AwaitAcknowledgement() {
     uint8_t answer[kStatusAnswerLength] = {};
     for (int attempt = 0; attempt < kAcknowledgementAttempts; ++attempt) {
         // Each read is judged afresh: all six bytes, a valid LRC, and a status that acknowledges.
-        if (port.Read(answer, kStatusAnswerLength) != kStatusAnswerLength ||
+        if (link.Read(answer, kStatusAnswerLength) != kStatusAnswerLength ||
             !protocol::HasValidLrc(answer, protocol::kStatusAnswerSize)) {
             continue;
         }
@@ -148,17 +159,38 @@ FirmwareDownload::Acknowledgement FirmwareDownload::AwaitAcknowledgement() {
     return Acknowledgement::kNone;
 }
 
+bool FirmwareDownload::PutTimeoutsBack() {
+    // A closing session's port is about to close: nothing to put back.
+    if (link.IsClosing()) {
+        return true;
+    }
+    return link.SetTimeouts(timeoutsSaved ? savedTimeouts : protocol::LinkTimeouts{});
+}
+
 bool FirmwareDownload::End(bool succeeded) {
     ended = true;
-    const bool restored = port.PutTimeoutsBack();
+    const bool restored = PutTimeoutsBack();
     // A port left with the records' timeouts would answer the host's next calls on terms it never set:
     // the download has not ended well.
     succeeded = succeeded && restored;
-    if (!succeeded) {
-        port.SetGeneralErrorIfClear();
+    // The host's close cut the download short, wherever that showed (a refused start, a missing
+    // acknowledgement): the code says so rather than blame the reader. Nothing the download did after
+    // the close began counts as a success.
+    if (link.IsClosing()) {
+        succeeded = false;
+        link.SetError(kClosedDownloadError);
     }
-    port.ReleasePort();
-    port.RestoreProbing();
+    if (!succeeded) {
+        link.SetGeneralErrorIfClear();
+    }
+    if (portHeld) {
+        link.ReleasePort();
+        portHeld = false;
+    }
+    if (probingPaused) {
+        link.ResumeProbing(protocol::ProbeResume::kAsItWas, wasListening);
+        probingPaused = false;
+    }
     return succeeded;
 }
 

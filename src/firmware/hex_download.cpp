@@ -39,8 +39,8 @@ class HexFileSource final : public RecordSource {
 
 }  // namespace
 
-bool DownloadHexFile(DownloadPort& port, const FirmwareRequest& request) {
-    FirmwareDownload download(port, request);
+bool DownloadHexFile(protocol::ReaderLink& link, const FirmwareRequest& request) {
+    FirmwareDownload download(link, request);
     HexTokenReader reader;
     const FirmwareFileCheck check = CheckHexFirmware(request.filePath, reader);
     if (!check.Passed()) {

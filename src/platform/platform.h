@@ -9,6 +9,7 @@
 
 #include "platform/line_settings.h"
 #include "platform/network/network_port_name.h"
+#include "platform/thread_annotations.h"
 
 namespace nyq::platform {
 
@@ -86,6 +87,7 @@ class SerialDevice {
     // is, until ClearReadInterrupt; plain reads and writes are never affected.
     virtual void InterruptRead() {}
     virtual void ClearReadInterrupt() {}
+
     // Safe from any thread, once the session is closing. Ends every Read, Write and
     // ReadByteInterruptibly in progress at once (they return as if their timeouts had passed) and makes
     // every later one return at once; it cannot be undone.
@@ -94,7 +96,7 @@ class SerialDevice {
 
 // A mutex that is owned by the thread that took it and may be taken again by that thread, which
 // then releases it as often.
-class Mutex {
+class NYQ_CAPABILITY("mutex") Mutex {
   public:
     Mutex() = default;
     Mutex(const Mutex&) = delete;
@@ -102,8 +104,8 @@ class Mutex {
     virtual ~Mutex() = default;
 
     // Waits up to `timeoutMs` (kWaitForever: without a limit; 0: not at all); true if now held.
-    virtual bool Lock(uint32_t timeoutMs) = 0;
-    virtual void Unlock() = 0;
+    virtual bool Lock(uint32_t timeoutMs) NYQ_TRY_ACQUIRE(true) = 0;
+    virtual void Unlock() NYQ_RELEASE() = 0;
 };
 
 // A thread started by Platform::StartThread. Destroying the object joins the thread unless it was

@@ -7,23 +7,37 @@
 namespace nyq::protocol {
 namespace {
 
-// The frame codec's bytes over the session. The session's own writes and reads record NYQ_ERR_WRITE
-// and NYQ_ERR_READ when nothing moved; nothing else is recorded here but by RecordAnswerFailure.
+// The frame codec's bytes over the reader link. A write that moved nothing records NYQ_ERR_WRITE and a
+// read that delivered nothing NYQ_ERR_READ, as the session's own transfers do; nothing else is recorded
+// here but by RecordAnswerFailure.
 
-// One write of the whole frame: true only when every byte went out.
-bool SendFrame(CNYQ& session, const std::vector<uint8_t>& frame) {
+// The input discarded, then one write of the whole frame: true only when every byte went out.
+bool SendFrame(ReaderLink& link, const std::vector<uint8_t>& frame) {
     if (frame.empty() || frame.size() > kMaxCommandFrameSize) {
         return false;
     }
     const int length = static_cast<int>(frame.size());
-    return session.Write(frame.data(), length) == length;
+    link.DiscardInput();
+    const int written = link.Write(frame.data(), length);
+    if (written == 0) {
+        link.SetError(NYQ_ERR_WRITE);
+    }
+    return written == length;
+}
+
+int ReadRecorded(ReaderLink& link, uint8_t* buffer, int length) {
+    const int count = link.Read(buffer, length);
+    if (count == 0) {
+        link.SetError(NYQ_ERR_READ);
+    }
+    return count;
 }
 
 // Up to `attempts` reads of `size` bytes into the start of `buffer`, until one delivers them all.
-bool ReadExactly(CNYQ& session, uint8_t* buffer, size_t size, int attempts) {
+bool ReadExactly(ReaderLink& link, uint8_t* buffer, size_t size, int attempts) {
     const int wanted = static_cast<int>(size);
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (session.Read(buffer, wanted) == wanted) {
+        if (ReadRecorded(link, buffer, wanted) == wanted) {
             return true;
         }
     }
@@ -31,11 +45,11 @@ bool ReadExactly(CNYQ& session, uint8_t* buffer, size_t size, int attempts) {
 }
 
 // A fixed-size answer: the caller knows its whole size.
-AnswerCheck ReadFixedAnswer(CNYQ& session, size_t size, int attempts, std::vector<uint8_t>* answer) {
+AnswerCheck ReadFixedAnswer(ReaderLink& link, size_t size, int attempts, std::vector<uint8_t>* answer) {
     if (!TryResize(answer, size)) {
         return AnswerCheck::kNoMemory;
     }
-    if (size == 0 || !ReadExactly(session, answer->data(), size, attempts)) {
+    if (size == 0 || !ReadExactly(link, answer->data(), size, attempts)) {
         return AnswerCheck::kShort;
     }
     return CheckAnswer(answer->data(), size);
@@ -43,11 +57,11 @@ AnswerCheck ReadFixedAnswer(CNYQ& session, size_t size, int attempts, std::vecto
 
 // A variable-size answer: the header judged before anything more is read, the buffer grown to the size
 // it gives, the rest in one read, then the LRC over the whole answer.
-AnswerCheck ReadVariableAnswer(CNYQ& session, int headerAttempts, std::vector<uint8_t>* answer) {
+AnswerCheck ReadVariableAnswer(ReaderLink& link, int headerAttempts, std::vector<uint8_t>* answer) {
     if (!TryResize(answer, kAnswerHeaderSize)) {
         return AnswerCheck::kNoMemory;
     }
-    if (!ReadExactly(session, answer->data(), kAnswerHeaderSize, headerAttempts)) {
+    if (!ReadExactly(link, answer->data(), kAnswerHeaderSize, headerAttempts)) {
         return AnswerCheck::kShort;
     }
     size_t total = 0;
@@ -61,22 +75,22 @@ AnswerCheck ReadVariableAnswer(CNYQ& session, int headerAttempts, std::vector<ui
         return AnswerCheck::kNoMemory;
     }
     const int wanted = static_cast<int>(total - kAnswerHeaderSize);
-    if (session.Read(answer->data() + kAnswerHeaderSize, wanted) != wanted) {
+    if (ReadRecorded(link, answer->data() + kAnswerHeaderSize, wanted) != wanted) {
         return AnswerCheck::kShort;
     }
     return HasValidLrc(*answer) ? AnswerCheck::kAccepted : AnswerCheck::kBadLrc;
 }
 
-// A short answer records nothing here: the session's read has recorded NYQ_ERR_READ if a read brought
-// nothing, and the caller's failure exit fills in the rest.
-void RecordAnswerFailure(CNYQ& session, AnswerCheck check) {
+// A short answer records nothing here: its read has recorded NYQ_ERR_READ if it brought nothing, and the
+// caller's failure exit fills in the rest.
+void RecordAnswerFailure(ReaderLink& link, AnswerCheck check) {
     switch (check) {
         case AnswerCheck::kBadStart:
         case AnswerCheck::kBadLrc:
-            session.SetError(NYQ_ERR_BAD_RESPONSE);
+            link.SetError(NYQ_ERR_BAD_RESPONSE);
             break;
         case AnswerCheck::kNoMemory:
-            session.SetError(NYQ_ERR_NO_MEMORY);
+            link.SetError(NYQ_ERR_NO_MEMORY);
             break;
         case AnswerCheck::kAccepted:
         case AnswerCheck::kShort:
@@ -86,23 +100,22 @@ void RecordAnswerFailure(CNYQ& session, AnswerCheck check) {
 
 }  // namespace
 
-bool ExchangeCommand(CNYQ& session, uint8_t command, const uint8_t* data, size_t length, size_t answerSize,
+bool ExchangeCommand(ReaderLink& link, uint8_t command, const uint8_t* data, size_t length, size_t answerSize,
                      int attempts, std::vector<uint8_t>* answer) {
     std::vector<uint8_t> frame;
     if (!BuildCommandFrame(command, data, length, &frame)) {
-        session.SetError(NYQ_ERR_NO_MEMORY);
+        link.SetError(NYQ_ERR_NO_MEMORY);
         return false;
     }
     // From the write to the last read of the answer no byte of it may become the watcher's look-ahead
     // byte: a 02h among them would raise a data event in the middle of the exchange.
-    session.PauseProbing();
+    const ScopedProbePause pause(link, ProbeResume::kAsAfterARead);
     AnswerCheck check = AnswerCheck::kShort;
-    if (SendFrame(session, frame)) {
-        check = answerSize == kVariableAnswer ? ReadVariableAnswer(session, attempts, answer)
-                                              : ReadFixedAnswer(session, answerSize, attempts, answer);
-        RecordAnswerFailure(session, check);
+    if (SendFrame(link, frame)) {
+        check = answerSize == kVariableAnswer ? ReadVariableAnswer(link, attempts, answer)
+                                              : ReadFixedAnswer(link, answerSize, attempts, answer);
+        RecordAnswerFailure(link, check);
     }
-    session.ResumeProbing();
     return check == AnswerCheck::kAccepted;
 }
 

@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "session/nyq_session.h"
+#include "protocol/reader_link.h"
 
 namespace nyq::protocol {
 
 // One command and its answer: builds the frame of `command` with `length` bytes of `data`, sends it,
 // and accepts the answer into `answer` -- a fixed answer of `answerSize` bytes, or a variable one when
 // `answerSize` is kVariableAnswer, its first read made up to `attempts` times. True for a good answer.
-// A refusal records NYQ_ERR_NO_MEMORY or NYQ_ERR_BAD_RESPONSE as it stands for; the session's own
-// writes and reads record theirs.
-bool ExchangeCommand(CNYQ& session, uint8_t command, const uint8_t* data, size_t length, size_t answerSize,
+// A refusal records NYQ_ERR_NO_MEMORY or NYQ_ERR_BAD_RESPONSE as it stands for, a write that moved
+// nothing NYQ_ERR_WRITE, a read that delivered nothing NYQ_ERR_READ.
+bool ExchangeCommand(ReaderLink& link, uint8_t command, const uint8_t* data, size_t length, size_t answerSize,
                      int attempts, std::vector<uint8_t>* answer);
 
 // Runs `step` (returning true on success) with the command lock held, waiting for it without a time
@@ -28,25 +28,25 @@ bool ExchangeCommand(CNYQ& session, uint8_t command, const uint8_t* data, size_t
 // download, so the re-entrant lock would let an exchange from there in, and its frame (or a reset)
 // would land in the middle of the transfer. Such an exchange counts as one that cannot have the lock.
 template <typename Step>
-bool WithCommandLock(CNYQ& session, Step step) {
-    if (session.IsInsideProgressCallback() || session.LockCommand(false) != 1) {
-        session.SetError(session.IsClosing() ? NYQ_ERR_NOT_READY : NYQ_ERR_GENERAL);
+bool WithCommandLock(ReaderLink& link, Step step) {
+    if (link.IsInsideProgressCallback() || link.LockCommand() != 1) {
+        link.SetError(link.IsClosing() ? NYQ_ERR_NOT_READY : NYQ_ERR_GENERAL);
         return false;
     }
     const bool succeeded = step();
-    session.UnlockCommand();
+    link.UnlockCommand();
     return succeeded;
 }
 
 // As WithCommandLock, with the common failure exit: a failed step that recorded no code of its own,
 // and found none left by an earlier failure, leaves NYQ_ERR_GENERAL.
 template <typename Step>
-bool RunExchange(CNYQ& session, Step step) {
-    return WithCommandLock(session, [&] {
+bool RunExchange(ReaderLink& link, Step step) {
+    return WithCommandLock(link, [&] {
         if (step()) {
             return true;
         }
-        session.SetGeneralErrorIfClear();
+        link.SetGeneralErrorIfClear();
         return false;
     });
 }

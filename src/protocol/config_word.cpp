@@ -19,24 +19,24 @@ constexpr int kWriteAnswerAttempts = 1;
 
 // The steps that both exchanges share before their frame goes out. A null word is refused like any
 // other missing argument, before anything is sent.
-bool ReadyWithWord(CNYQ& session, const void* word) {
-    if (session.IsReady(false) != 1) {
-        session.SetError(NYQ_ERR_NOT_READY);
+bool ReadyWithWord(ReaderLink& link, const void* word) {
+    if (link.IsReady() != 1) {
+        link.SetError(NYQ_ERR_NOT_READY);
         return false;
     }
     if (word == nullptr) {
-        session.SetError(NYQ_ERR_BAD_PARAM);
+        link.SetError(NYQ_ERR_BAD_PARAM);
         return false;
     }
     return true;
 }
 
-bool ReadWord(CNYQ& session, uint8_t* word) {
-    if (!ReadyWithWord(session, word)) {
+bool ReadWord(ReaderLink& link, uint8_t* word) {
+    if (!ReadyWithWord(link, word)) {
         return false;
     }
     std::vector<uint8_t> answer;
-    if (!ExchangeCommand(session, kReadConfigWordCommand, nullptr, 0, kReadAnswerSize, kReadAnswerAttempts,
+    if (!ExchangeCommand(link, kReadConfigWordCommand, nullptr, 0, kReadAnswerSize, kReadAnswerAttempts,
                          &answer)) {
         return false;
     }
@@ -45,23 +45,23 @@ bool ReadWord(CNYQ& session, uint8_t* word) {
     return true;
 }
 
-bool WriteWord(CNYQ& session, const uint8_t* word) {
-    if (!ReadyWithWord(session, word)) {
+bool WriteWord(ReaderLink& link, const uint8_t* word) {
+    if (!ReadyWithWord(link, word)) {
         return false;
     }
     std::vector<uint8_t> answer;
-    return ExchangeCommand(session, kWriteConfigWordCommand, word, kConfigWordSize, kStatusAnswerSize,
+    return ExchangeCommand(link, kWriteConfigWordCommand, word, kConfigWordSize, kStatusAnswerSize,
                            kWriteAnswerAttempts, &answer);
 }
 
 }  // namespace
 
-bool ReadConfigWord(CNYQ& session, uint8_t* word) {
-    return RunExchange(session, [&] { return ReadWord(session, word); });
+bool ReadConfigWord(ReaderLink& link, uint8_t* word) {
+    return RunExchange(link, [&] { return ReadWord(link, word); });
 }
 
-bool WriteConfigWord(CNYQ& session, const uint8_t* word) {
-    return RunExchange(session, [&] { return WriteWord(session, word); });
+bool WriteConfigWord(ReaderLink& link, const uint8_t* word) {
+    return RunExchange(link, [&] { return WriteWord(link, word); });
 }
 
 }  // namespace nyq::protocol

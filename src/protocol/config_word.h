@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-#include "session/nyq_session.h"
+#include "protocol/reader_link.h"
 
 namespace nyq::protocol {
 
 // Reads the word into `word` (128 bytes), which is written only on success.
-bool ReadConfigWord(CNYQ& session, uint8_t* word);
+bool ReadConfigWord(ReaderLink& link, uint8_t* word);
 
 // Stores the 128 bytes of `word` in the reader. Any well-formed status answer counts as success: the
 // reader's verdict is not the library's to judge.
-bool WriteConfigWord(CNYQ& session, const uint8_t* word);
+bool WriteConfigWord(ReaderLink& link, const uint8_t* word);
 
 }  // namespace nyq::protocol

@@ -51,29 +51,29 @@ void CopyAnswerData(const CommandEntry& entry, const std::vector<uint8_t>& answe
 
 // One framed command, from the readiness test to the copy of the answer. Nothing is recorded here
 // beyond the codes of the individual steps; the caller's failure exit fills in the general one.
-bool RunFramedCommand(CNYQ& session, uint32_t code, const uint8_t* input, uint8_t* output) {
-    if (session.IsReady(false) != 1) {
-        session.SetError(NYQ_ERR_NOT_READY);
+bool RunFramedCommand(ReaderLink& link, uint32_t code, const uint8_t* input, uint8_t* output) {
+    if (link.IsReady() != 1) {
+        link.SetError(NYQ_ERR_NOT_READY);
         return false;
     }
     const CommandEntry& entry = LookUpCommand(code);
     if (entry.request == RequestKind::kRefused) {
-        session.SetError(NYQ_ERR_BAD_COMMAND);
+        link.SetError(NYQ_ERR_BAD_COMMAND);
         return false;
     }
     const uint8_t* data = nullptr;
     size_t length = 0;
     if (!RequestData(entry, input, &data, &length)) {
-        session.SetError(NYQ_ERR_BAD_PARAM);
+        link.SetError(NYQ_ERR_BAD_PARAM);
         return false;
     }
     // Only a status answer may be dropped: everything else is what the host asked for.
     if (output == nullptr && entry.answerLength != kStatusAnswerSize) {
-        session.SetError(NYQ_ERR_BAD_PARAM);
+        link.SetError(NYQ_ERR_BAD_PARAM);
         return false;
     }
     std::vector<uint8_t> answer;
-    if (!ExchangeCommand(session, entry.commandByte, data, length, entry.answerLength, entry.readAttempts,
+    if (!ExchangeCommand(link, entry.commandByte, data, length, entry.answerLength, entry.readAttempts,
                          &answer)) {
         return false;
     }
@@ -85,18 +85,12 @@ bool RunFramedCommand(CNYQ& session, uint32_t code, const uint8_t* input, uint8_
 
 }  // namespace
 
-bool RunControl(CNYQ& session, uint32_t code, const uint8_t* input, uint8_t* output) {
-    // Neither a download nor a reset depends on CTS, and each leaves the code as it found it or as it
-    // recorded it itself.
-    if (code == kFirmwareDownloadCode) {
-        // The HEX download hands a request for a binary image on, and refuses a missing request.
-        const auto* request = reinterpret_cast<const FirmwareRequest*>(input);
-        return WithCommandLock(session, [&] { return session.DownloadHexFirmware(request); });
-    }
+bool RunControl(ReaderLink& link, uint32_t code, const uint8_t* input, uint8_t* output) {
+    // The reset does not depend on CTS, and leaves the code as it found it.
     if (code == kResetCode) {
-        return WithCommandLock(session, [&] { return session.ResetReader(); });
+        return WithCommandLock(link, [&] { return link.ResetReader(); });
     }
-    return RunExchange(session, [&] { return RunFramedCommand(session, code, input, output); });
+    return RunExchange(link, [&] { return RunFramedCommand(link, code, input, output); });
 }
 
 }  // namespace nyq::protocol

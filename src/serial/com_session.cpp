@@ -11,9 +11,11 @@ constexpr int kHighestPortNumber = 99;
 
 }  // namespace
 
-CComSession::CComSession(platform::Platform& platform) : portOpen(false), platform(platform) {}
+CComSession::CComSession(platform::Platform& platform) : platform(platform) {}
 
-CComSession::~CComSession() = default;
+CComSession::~CComSession() {
+    Close();
+}
 
 bool CComSession::SetSettings(const PortSettings* settings) {
     if (settings == nullptr || !IsValid(*settings)) {
@@ -38,56 +40,94 @@ void CComSession::GetSettings(PortSettings* settings) const {
     }
 }
 
-bool CComSession::Open() {
-    if (portOpen) {
-        Close();
+CComSession::Device CComSession::CurrentDevice() const {
+    if (!deviceLock.Lock(platform::kWaitForever)) {
+        return nullptr;
     }
-    portOpen = OpenPort();
-    return portOpen;
+    Device device = portHandle;
+    deviceLock.Unlock();
+    return device;
+}
+
+bool CComSession::IsOpen() const {
+    return CurrentDevice() != nullptr;
+}
+
+bool CComSession::Open() {
+    Close();
+    return OpenPort();
 }
 
 void CComSession::Close() {
-    if (portOpen) {
-        ClosePort();
-        portOpen = false;
+    Device closing;
+    if (deviceLock.Lock(platform::kWaitForever)) {
+        closing = std::move(portHandle);
+        deviceLock.Unlock();
+    }
+    if (!closing) {
+        return;
+    }
+    closing->CancelTransfers();
+    // Every other holder is a use in progress, which the cancel has just ended; the last to let go
+    // closes the device.
+    platform::Clock& clock = platform.GetClock();
+    const uint64_t end = clock.NowMs() + kDeviceReleaseWaitMs;
+    while (closing.use_count() > 1 && clock.NowMs() < end) {
+        clock.SleepMs(1);
+    }
+    closing.reset();
+}
+
+void CComSession::CancelTransfers() {
+    const Device device = CurrentDevice();
+    if (device) {
+        device->CancelTransfers();
     }
 }
 
 bool CComSession::OpenPort() {
-    if (platform.IsNetworkPortName(devicePath.c_str())) {
-        portHandle = platform.OpenNetworkSerial(devicePath);
-    } else if (!devicePath.empty()) {
-        portHandle = platform.OpenSerialPath(devicePath);
-    } else if (portSettings.portIndex >= 0 && portSettings.portIndex < kHighestPortNumber) {
-        // Tested before the number is formed: an index near the top of its range has no successor.
-        portHandle = platform.OpenSerial(portSettings.portIndex + 1);
-    }
-    if (!portHandle) {
+    // Made with the first open, before any other thread can reach the object.
+    if (!deviceLock.Exists() && !deviceLock.Create(platform)) {
         return false;
     }
+    Device opened;
+    if (platform.IsNetworkPortName(devicePath.c_str())) {
+        opened = platform.OpenNetworkSerial(devicePath);
+    } else if (!devicePath.empty()) {
+        opened = platform.OpenSerialPath(devicePath);
+    } else if (portSettings.portIndex >= 0 && portSettings.portIndex < kHighestPortNumber) {
+        // Tested before the number is formed: an index near the top of its range has no successor.
+        opened = platform.OpenSerial(portSettings.portIndex + 1);
+    }
+    if (!opened) {
+        return false;
+    }
+    if (!deviceLock.Lock(platform::kWaitForever)) {
+        return false;
+    }
+    portHandle = opened;
+    deviceLock.Unlock();
     if (!Configure(&portSettings) || !SetTimeouts(0, 0, 0, 0)) {
-        ClosePort();
+        Close();
         return false;
     }
     return true;
 }
 
-void CComSession::ClosePort() {
-    portHandle.reset();
-}
-
 bool CComSession::Configure(const PortSettings* settings) {
-    if (settings == nullptr || !IsValid(*settings) || !portHandle) {
+    const Device device = CurrentDevice();
+    if (settings == nullptr || !IsValid(*settings) || !device) {
         return false;
     }
     // The queue sizes are a request; a driver that keeps its own is no failure.
-    (void)portHandle->SetupQueues(kQueueSize, kQueueSize);
-    return portHandle->ApplyLineSettings(ToLineSettings(*settings));
+    (void)device->SetupQueues(kQueueSize, kQueueSize);
+    return device->ApplyLineSettings(ToLineSettings(*settings));
 }
 
 bool CComSession::SetTimeouts(int sendTimeout, int sendTotalTimeout, int receiveTimeout,
                               int receiveTotalTimeout) {
-    if (!portHandle) {
+    const Device device = CurrentDevice();
+    if (!device) {
         return false;
     }
     const auto orDefault = [](int value, int fallback) {
@@ -99,13 +139,14 @@ bool CComSession::SetTimeouts(int sendTimeout, int sendTotalTimeout, int receive
     timeouts.readTotalTimeoutConstant = orDefault(receiveTotalTimeout, kDefaultReceiveTotalTimeout);
     timeouts.writeTotalTimeoutMultiplier = orDefault(sendTimeout, kDefaultSendTimeout);
     timeouts.writeTotalTimeoutConstant = orDefault(sendTotalTimeout, kDefaultSendTotalTimeout);
-    return portHandle->SetTimeouts(timeouts);
+    return device->SetTimeouts(timeouts);
 }
 
 bool CComSession::GetTimeouts(int* sendTimeout, int* sendTotalTimeout, int* receiveTimeout,
                               int* receiveTotalTimeout) {
     platform::CommTimeouts timeouts;
-    if (!portHandle || !portHandle->GetTimeouts(&timeouts)) {
+    const Device device = CurrentDevice();
+    if (!device || !device->GetTimeouts(&timeouts)) {
         return false;
     }
     const auto store = [](int* target, uint32_t value) {
@@ -121,7 +162,8 @@ bool CComSession::GetTimeouts(int* sendTimeout, int* sendTotalTimeout, int* rece
 }
 
 bool CComSession::Purge(bool clearOutput, bool clearInput) {
-    if (!portHandle) {
+    const Device device = CurrentDevice();
+    if (!device) {
         return false;
     }
     uint32_t flags = 0;
@@ -131,20 +173,19 @@ bool CComSession::Purge(bool clearOutput, bool clearInput) {
     if (clearInput) {
         flags |= platform::kPurgeRxClear;
     }
-    return portHandle->Purge(flags);
+    return device->Purge(flags);
 }
 
 bool CComSession::SetLines(int dtr, int rts) {
     using platform::LineFunction;
+    const Device device = CurrentDevice();
     if (dtr >= 0) {
-        if (!portHandle ||
-            !portHandle->EscapeFunction(dtr != 0 ? LineFunction::kSetDtr : LineFunction::kClearDtr)) {
+        if (!device || !device->EscapeFunction(dtr != 0 ? LineFunction::kSetDtr : LineFunction::kClearDtr)) {
             return false;
         }
     }
     if (rts >= 0) {
-        if (!portHandle ||
-            !portHandle->EscapeFunction(rts != 0 ? LineFunction::kSetRts : LineFunction::kClearRts)) {
+        if (!device || !device->EscapeFunction(rts != 0 ? LineFunction::kSetRts : LineFunction::kClearRts)) {
             return false;
         }
     }
@@ -152,73 +193,79 @@ bool CComSession::SetLines(int dtr, int rts) {
 }
 
 bool CComSession::GetModemStatus(uint32_t* status) {
-    if (!portHandle || status == nullptr) {
+    const Device device = CurrentDevice();
+    if (!device || status == nullptr) {
         return false;
     }
-    return portHandle->GetModemStatus(status);
+    return device->GetModemStatus(status);
 }
 
 int CComSession::Write(const void* data, int length) {
-    if (!portOpen || data == nullptr || length < 1) {
+    const Device device = CurrentDevice();
+    if (!device || data == nullptr || length < 1) {
         return 0;
     }
-    return WritePort(data, length);
+    return WritePort(*device, data, length);
 }
 
 int CComSession::Read(void* buffer, int length) {
-    if (!portOpen || buffer == nullptr || length < 1) {
+    const Device device = CurrentDevice();
+    if (!device || buffer == nullptr || length < 1) {
         return 0;
     }
-    return ReadPort(buffer, length);
+    return ReadPort(*device, buffer, length);
 }
 
 int CComSession::ReadByteInterruptibly(uint8_t* byte) {
-    if (!portOpen || byte == nullptr) {
+    const Device device = CurrentDevice();
+    if (!device || byte == nullptr) {
         return 0;
     }
     uint32_t got = 0;
-    return portHandle->ReadByteInterruptibly(byte, &got) && got == 1 ? 1 : 0;
+    return device->ReadByteInterruptibly(byte, &got) && got == 1 ? 1 : 0;
 }
 
 void CComSession::InterruptRead() {
-    if (portHandle) {
-        portHandle->InterruptRead();
+    const Device device = CurrentDevice();
+    if (device) {
+        device->InterruptRead();
     }
 }
 
 void CComSession::ClearReadInterrupt() {
-    if (portHandle) {
-        portHandle->ClearReadInterrupt();
+    const Device device = CurrentDevice();
+    if (device) {
+        device->ClearReadInterrupt();
     }
 }
 
-int CComSession::WritePort(const void* data, int length) {
+int CComSession::WritePort(platform::SerialDevice& device, const void* data, int length) {
     uint32_t written = 0;
-    if (!portHandle->Write(data, static_cast<uint32_t>(length), &written)) {
+    if (!device.Write(data, static_cast<uint32_t>(length), &written)) {
         return 0;
     }
     return static_cast<int>(written);
 }
 
-int CComSession::ReadOnce(uint8_t* buffer, int length, bool* failed) {
+int CComSession::ReadOnce(platform::SerialDevice& device, uint8_t* buffer, int length, bool* failed) {
     uint32_t got = 0;
-    *failed = !portHandle->Read(buffer, static_cast<uint32_t>(length), &got);
+    *failed = !device.Read(buffer, static_cast<uint32_t>(length), &got);
     return *failed ? 0 : static_cast<int>(got);
 }
 
 // Reads of three bytes or more first wait for two, so that a silent reader costs one timeout and
 // the rest of an answer is asked for once its start has come.
-int CComSession::ReadPort(void* buffer, int length) {
+int CComSession::ReadPort(platform::SerialDevice& device, void* buffer, int length) {
     auto* bytes = static_cast<uint8_t*>(buffer);
     bool failed = false;
     int first = 0;
     if (length >= 3) {
-        first = ReadOnce(bytes, 2, &failed);
+        first = ReadOnce(device, bytes, 2, &failed);
         if (failed || first == 0) {
             return 0;
         }
     }
-    const int second = ReadOnce(bytes + first, length - first, &failed);
+    const int second = ReadOnce(device, bytes + first, length - first, &failed);
     if (failed) {
         return 0;
     }

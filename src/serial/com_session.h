@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// CComSession: the library's only contact with a COM port. It holds no lock and records no error
-// code: every failure is a false or zero result, which the reader session turns into its codes.
+// CComSession: the library's only contact with a COM port. It records no error code: every failure is a
+// false or zero result, which the reader session turns into its codes. Its callers serialise its uses
+// of the port (the session's port lock); the one lock of its own guards only the device's lifetime, so
+// that Close and CancelTransfers may come from any thread while another is in a transfer.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/guarded_mutex.h"
 #include "platform/platform.h"
 #include "serial/port_settings.h"
 
@@ -24,6 +27,9 @@ constexpr bool kClearInput = true;
 
 // Receive and transmit queues asked for whenever settings are applied.
 constexpr uint32_t kQueueSize = 1024;
+
+// The longest that Close waits for a cancelled transfer to return before it lets go of the device.
+constexpr uint32_t kDeviceReleaseWaitMs = 1000;
 
 class CComSession {
   public:
@@ -45,8 +51,15 @@ class CComSession {
     // Opens the device for the stored port index, applies the stored settings and the default
     // timeouts. An open port is closed and opened again.
     bool Open();
+    // From any thread. Cancels the transfers in progress (CancelTransfers), waits up to
+    // kDeviceReleaseWaitMs for them to return, and closes the device: the port is free for the next
+    // opener when this returns (also after that wait, unless a transfer ignored its cancel). Every use
+    // after it fails as on a closed port.
     void Close();
-    bool IsOpen() const { return portOpen; }
+    bool IsOpen() const;
+    // From any thread: ends every transfer in progress at once and makes every later one return at once,
+    // with nothing moved; for a session that is closing. It cannot be undone for this device.
+    void CancelTransfers();
 
     // Return the bytes moved; 0 when the port is closed, the pointer null, the length below 1, or
     // the transfer failed.
@@ -74,17 +87,21 @@ class CComSession {
     bool GetModemStatus(uint32_t* status);
 
   private:
-    bool OpenPort();
-    void ClosePort();
-    int WritePort(const void* data, int length);
-    int ReadPort(void* buffer, int length);
-    int ReadOnce(uint8_t* buffer, int length, bool* failed);
+    using Device = std::shared_ptr<platform::SerialDevice>;
 
-    bool portOpen;
+    // The open device for the length of one use, or null: a Close meanwhile leaves it to that use.
+    Device CurrentDevice() const;
+    bool OpenPort();
+    int WritePort(platform::SerialDevice& device, const void* data, int length);
+    int ReadPort(platform::SerialDevice& device, void* buffer, int length);
+    static int ReadOnce(platform::SerialDevice& device, uint8_t* buffer, int length, bool* failed);
+
     PortSettings portSettings;
     std::string devicePath;
-    std::unique_ptr<platform::SerialDevice> portHandle;
     platform::Platform& platform;
+    // Guards `portHandle` (not the device's own state): taken only to copy or replace it.
+    mutable platform::GuardedMutex deviceLock;
+    Device portHandle NYQ_GUARDED_BY(deviceLock);
 };
 
 }  // namespace nyq

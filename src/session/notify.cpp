@@ -8,12 +8,14 @@
 // call into the session and come back; and the watcher never takes the lock that serialises start and
 // stop, so the wait always ends once the watcher's current step has.
 //
-// A readiness callback is the one step that may not end: the host's code may wait there for the very
-// thread that is stopping the watcher. The stop waits for it only a short while and then leaves the
-// thread to finish the callback alone. The watcher holds none of the session's locks in that callback,
-// and it holds a reference of the session, so the session outlives it even when a close has given up
-// the host's reference meanwhile. Until it ends, the thread still counts as a callback thread of the
-// session, and a watcher registered after the stop makes no callback before it has returned.
+// A callback is the one step that may not end: the host's code may wait there for the very thread that
+// is stopping the watcher. The stop waits for it only a short while (kCallbackWaitMs) and then leaves
+// the thread to finish the callback alone. The thread holds a reference of the session, so the session
+// outlives it even when a close has given up the host's reference meanwhile; in a data-event callback it
+// also keeps the port lock until it returns, and a close then closes the port without that lock (the
+// serial port object stays safe to close under a transfer). Until it ends, the thread still counts as a
+// callback thread of the session, and a watcher registered after the stop makes no callback before it
+// has returned. The platform's threads keep the library's code loaded until they have left it.
 #include <memory>
 #include <new>
 
@@ -37,9 +39,8 @@ constexpr int kProbeReceiveTotalTimeout = 400;
 // No reading of the readiness yet: every real value differs, so the first cycle always reports.
 constexpr int kNoReadinessReported = -1;
 
-// How long a stop waits for a readiness callback that is running before it leaves the thread to finish
-// it alone.
-constexpr uint32_t kReadinessCallbackWaitMs = 500;
+// How long a stop waits for a callback that is running before it leaves the thread to finish it alone.
+constexpr uint32_t kCallbackWaitMs = kStopCallbackWaitMs;
 
 // What the watcher thread receives at its start, with a reference of the session.
 struct WatcherStart {
@@ -51,15 +52,9 @@ struct WatcherStart {
 
 }  // namespace
 
-struct WatcherControl {
-    std::atomic<bool> stopRequested{false};
-    // Held by the watcher while it runs a readiness callback: a stop that cannot take it in time leaves
-    // the thread alone.
-    std::unique_ptr<platform::Mutex> readinessCallbackLock;
-};
-
 bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
-    if (cardCallback == nullptr || closing.load() || !comSession.IsOpen() || !notifyLock) {
+    if (cardCallback == nullptr || IsClosing() || !comSession.IsOpen() ||
+        !watcher.registrationLock.Exists()) {
         return false;
     }
     // A watcher's callback that registers would wait below for the lock that a stop of its own watcher
@@ -67,12 +62,12 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
     if (IsInsideHostCallback()) {
         return false;
     }
-    if (!notifyLock->Lock(platform::kWaitForever)) {
+    if (!watcher.registrationLock.Lock(platform::kWaitForever)) {
         return false;
     }
     bool started = false;
-    if (callback.load() == nullptr && !closing.load()) {
-        std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{this, nullptr, leftWatcher});
+    if (callback.load() == nullptr && !IsClosing()) {
+        std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{this, nullptr, watcher.left});
         std::shared_ptr<WatcherControl> control;
         try {
             control = std::make_shared<WatcherControl>();
@@ -83,25 +78,25 @@ bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
         if (start && control && control->readinessCallbackLock) {
             // Everything the watcher reads is in place before it runs: the platform starts threads at once.
             start->control = control;
-            watcherControl = control;
+            watcher.control = control;
             callbackParam = param;
             callback = cardCallback;
-            listening = true;
+            probeGate.StartListening();
             AddReference();  // the watcher's, dropped when its thread ends
             notifyThread = platform.StartThread(&CNYQ::NotifyThreadEntry, start.get());
             started = notifyThread != nullptr;
             if (started) {
                 (void)start.release();  // the thread owns it now
-                leftWatcher.reset();    // the new watcher waits for it
+                watcher.left.reset();   // the new watcher waits for it
             } else {
                 callback = nullptr;
-                listening = false;
-                watcherControl.reset();
+                probeGate.StopListening();
+                watcher.control.reset();
                 (void)DropReference();  // never the last: the caller holds one
             }
         }
     }
-    notifyLock->Unlock();
+    watcher.registrationLock.Unlock();
     return started;
 }
 
@@ -109,54 +104,57 @@ void CNYQ::StopNotify() {
     // On the watcher thread the stop would wait for its own end, and inside a progress report it would
     // wait on a watcher that may wait for the download's locks: refused in both. A closing session's
     // close stops the watcher itself.
-    if (IsInsideHostCallback() || closing.load()) {
+    if (IsInsideHostCallback() || IsClosing()) {
         return;
     }
     StopWatcher();
 }
 
-void CNYQ::StopWatcher() {
-    if (!notifyLock || !notifyLock->Lock(platform::kWaitForever)) {
-        return;
+bool CNYQ::StopWatcher() {
+    bool leftHoldingPort = false;
+    if (!watcher.registrationLock.Lock(platform::kWaitForever)) {
+        return leftHoldingPort;
     }
     if (callback.load() != nullptr) {
         // Set before the lock is tried: a watcher that comes back from its readiness callback sees it
         // and ends.
-        watcherControl->stopRequested = true;
+        watcher.control->stopRequested = true;
         // Named as a callback thread before it may be left alone, so that it never loses the name in
         // between; the thread clears it when it ends. A watcher still waiting for a left one to finish
         // (which then holds the name) makes no callback after this stop, so it needs none.
         const uint64_t watcherThread = notifyThread->Id();
         uint64_t unnamed = 0;
-        const bool named = leftWatcherThreadId.compare_exchange_strong(unnamed, watcherThread);
+        const bool named = watcher.leftThreadId.compare_exchange_strong(unnamed, watcherThread);
         // A probe waiting for the reader's byte ends at once, as it does for a thread that wants the port,
         // and none starts while the stop waits.
-        portWaiters.fetch_add(1);
-        if (probeReading.load()) {
+        watcher.portWaiters.fetch_add(1);
+        if (watcher.probeReading.load()) {
             comSession.InterruptRead();
         }
-        platform::Mutex& readinessCallback = *watcherControl->readinessCallbackLock;
-        const bool leaveAlone = !readinessCallback.Lock(kReadinessCallbackWaitMs);
+        platform::Mutex& readinessCallback = *watcher.control->readinessCallbackLock;
+        const bool leaveAlone = !readinessCallback.Lock(kCallbackWaitMs);
         if (leaveAlone) {
+            leftHoldingPort = watcher.control->inDataCallback.load();
             notifyThread->Detach();
-            leftWatcher = watcherControl;
+            watcher.left = watcher.control;
         } else {
             readinessCallback.Unlock();
             notifyThread->Join();
             if (named) {
                 uint64_t expected = watcherThread;
-                (void)leftWatcherThreadId.compare_exchange_strong(expected, 0);
+                (void)watcher.leftThreadId.compare_exchange_strong(expected, 0);
             }
         }
-        portWaiters.fetch_sub(1);
+        watcher.portWaiters.fetch_sub(1);
         notifyThread.reset();
-        watcherControl.reset();
-        notifyThreadId = 0;
+        watcher.control.reset();
+        watcher.threadId = 0;
         callback = nullptr;
         inCallback = false;
-        listening = false;
+        probeGate.StopListening();
     }
-    notifyLock->Unlock();
+    watcher.registrationLock.Unlock();
+    return leftHoldingPort;
 }
 
 void CNYQ::NotifyThreadEntry(void* start) {
@@ -167,7 +165,7 @@ void CNYQ::NotifyThreadEntry(void* start) {
     CNYQ* session = owned->session;
     owned.reset();
     // Set before the first callback, so that calls from inside it are known as such.
-    session->notifyThreadId = session->platform.CurrentThreadId();
+    session->watcher.threadId = session->platform.CurrentThreadId();
     if (session->AwaitLeftWatcher(*control, left.get())) {
         session->NotifyLoop(*control);
     }
@@ -178,7 +176,7 @@ void CNYQ::NotifyThreadEntry(void* start) {
 void CNYQ::ForgetLeftWatcher() {
     // A thread that a stop left alone is a callback thread no more; an id is reused by later threads.
     uint64_t expected = platform.CurrentThreadId();
-    (void)leftWatcherThreadId.compare_exchange_strong(expected, 0);
+    (void)watcher.leftThreadId.compare_exchange_strong(expected, 0);
 }
 
 bool CNYQ::AwaitLeftWatcher(WatcherControl& control, const WatcherControl* left) {
@@ -216,13 +214,13 @@ void CNYQ::NotifyLoop(WatcherControl& control) {
 }
 
 void CNYQ::ProbeForReaderByte(WatcherControl& control) {
-    if (!listening.load() || portReconfigured.load() || probingPauses.load() != 0) {
+    if (!probeGate.MayProbe()) {
         return;
     }
     PortUse port(*this, kQuickLockWaitMs);
     // Looked at again under the lock: a write that took the lock first has just stopped the probing,
     // and a byte taken now would be the first of its answer.
-    if (port.Usable() && listening.load() && !portReconfigured.load() && probingPauses.load() == 0) {
+    if (port.Usable() && probeGate.MayProbe()) {
         // The watcher holds one byte at most: a pending one is left for the host to read.
         if (!lookAheadValid.load()) {
             ReadAheadOneByte();
@@ -250,12 +248,12 @@ void CNYQ::ReadAheadOneByte() {
                                kProbeReceiveTotalTimeout)) {
         // A host thread that comes for the port from here on ends the wait (CNYQ::EnterPort); one that
         // came before is seen here, and the probe leaves the port to it at once.
-        probeReading = true;
+        watcher.probeReading = true;
         comSession.ClearReadInterrupt();
-        if (portWaiters.load() == 0) {
+        if (watcher.portWaiters.load() == 0) {
             got = comSession.ReadByteInterruptibly(&byte);
         }
-        probeReading = false;
+        watcher.probeReading = false;
     }
     (void)comSession.SetTimeouts(sendTimeout, sendTotalTimeout, receiveTimeout, receiveTotalTimeout);
     if (got == 1) {
@@ -268,34 +266,28 @@ bool CNYQ::NotifyHost(WatcherControl& control, int event) {
     const CardEventCallback host = callback.load();
     const NYQParam param = callbackParam;
     const NYQHandle handle = ToHandle(this);
-    if (event != NYQ_EVENT_STATUS) {
-        // The data event runs with the port lock held, and a stop waits for it to return.
-        if (control.stopRequested.load() || closing.load()) {
-            return false;
-        }
-        if (host != nullptr) {
-            host(handle, event, param);
-        }
-        return true;
-    }
-    platform::Mutex& readinessCallback = *control.readinessCallbackLock;
-    if (!readinessCallback.Lock(platform::kWaitForever)) {
+    platform::Mutex& callbackLock = *control.readinessCallbackLock;
+    if (!callbackLock.Lock(platform::kWaitForever)) {
         return false;
     }
+    // Looked at under the lock that a stop tries: once a stop or a close has begun, no callback starts.
     // A closing session's readiness is that of a closed port, not news for the host.
-    if (control.stopRequested.load() || closing.load()) {
-        readinessCallback.Unlock();
+    if (control.stopRequested.load() || IsClosing()) {
+        callbackLock.Unlock();
         return false;
     }
+    const bool dataEvent = event != NYQ_EVENT_STATUS;
+    control.inDataCallback = dataEvent;
     if (host != nullptr) {
         host(handle, event, param);
     }
+    control.inDataCallback = false;
     const bool stopped = control.stopRequested.load();
     if (stopped) {
         // Before the next watcher, which waits for this lock, may make a callback that a stop leaves.
         ForgetLeftWatcher();
     }
-    readinessCallback.Unlock();
+    callbackLock.Unlock();
     return !stopped;
 }
 

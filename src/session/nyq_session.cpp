@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "session/nyq_session.h"
 
-#include "platform/held_lock.h"
 #include "session/port_use.h"
 
 namespace nyq {
-
-using platform::HeldLock;
 
 CNYQ::CNYQ(platform::Platform& platform)
     : platform(platform),
@@ -20,25 +17,12 @@ CNYQ::CNYQ(platform::Platform& platform)
       callback(nullptr),
       callbackParam(0),
       ctsOverride(0),
-      notifyThreadId(0),
-      leftWatcherThreadId(0),
       progressThreadId(0),
-      references(1),
-      closing(false),
-      probingPauses(0),
-      portWaiters(0),
-      probeReading(false) {}
+      probeGate(listening, portReconfigured),
+      link(*this) {}
 
 CNYQ::~CNYQ() {
     comSession.Close();
-}
-
-void CNYQ::AddReference() {
-    references.fetch_add(1);
-}
-
-bool CNYQ::DropReference() {
-    return references.fetch_sub(1) == 1;
 }
 
 void ReleaseSession(CNYQ* session) {
@@ -58,20 +42,17 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
         SetError(NYQ_ERR_GENERAL);
         return false;
     }
-    portLock = platform.NewMutex();
-    commandLock = platform.NewMutex();
-    notifyLock = platform.NewMutex();
-    if (!portLock || !commandLock || !notifyLock) {
+    if (!portLock.Create(platform) || !commandLock.Create(platform) ||
+        !watcher.registrationLock.Create(platform)) {
         SetError(NYQ_ERR_GENERAL);
-        portLock.reset();
-        commandLock.reset();
-        notifyLock.reset();
+        portLock.Destroy();
+        commandLock.Destroy();
+        watcher.registrationLock.Destroy();
         return false;
     }
     callback = nullptr;
     inCallback = false;
-    listening = false;
-    portReconfigured = false;
+    probeGate.Clear();
     lookAheadValid = false;
     if (readTimeout < 1) {
         readTimeout = kDefaultReadTimeoutMs;
@@ -83,9 +64,9 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
         SetError(NYQ_ERR_PORT_SETUP);
         // A failed open leaves nothing behind for the caller to release.
         comSession.Close();
-        portLock.reset();
-        commandLock.reset();
-        notifyLock.reset();
+        portLock.Destroy();
+        commandLock.Destroy();
+        watcher.registrationLock.Destroy();
         return false;
     }
     platform.GetClock().SleepMs(kSettleAfterOpenMs);
@@ -94,55 +75,59 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
 }
 
 bool CNYQ::BeginClose() {
-    if (closing.exchange(true)) {
+    if (!lifetime.BeginClose()) {
         return false;
     }
-    // The caller holds a reference of its own, so this is never the last.
-    (void)DropReference();
+    // A read or write in progress ends now rather than at its timeouts; the call it serves sees
+    // `closing` and fails.
+    comSession.CancelTransfers();
     return true;
 }
 
 void CNYQ::Close() {
-    StopWatcher();
-    // The library's lock order. Calls that come for a lock from now on give up at once, so an exchange
-    // in progress ends at its next use of the port and nothing queues behind it. Closes anyway once a
-    // wait is over: a thread still inside then keeps the port until it leaves.
-    HeldLock command(commandLock.get(), kLockWaitMs);
-    HeldLock port(portLock.get(), kLockWaitMs);
+    const bool portKeptByCallback = StopWatcher();
+    // The library's lock order. Calls that come for a lock from now on give up at once, and the transfers
+    // were cancelled, so an exchange in progress ends at its next use of the port and nothing queues
+    // behind it. Closes anyway once a wait is over: the port object is safe to close under a thread that
+    // still holds a lock, which then finds the port closed.
+    const bool command = commandLock.Lock(kLockWaitMs);
+    const bool port = portLock.Lock(portKeptByCallback ? 0 : kLockWaitMs);
     platform.GetClock().SleepMs(kSettleAfterOpenMs);
-    // Only the caller's reference left: no thread is inside, and every later call sees `closing`
-    // before it could touch the port.
-    if (references.load() == 1) {
-        comSession.Close();
+    comSession.Close();
+    if (port) {
+        portLock.Unlock();
+    }
+    if (command) {
+        commandLock.Unlock();
     }
 }
 
 bool CNYQ::EnterPort(uint32_t timeoutMs) {
-    if (closing.load() || !portLock) {
+    if (IsClosing() || !portLock.Exists()) {
         return false;
     }
     // A probe that is waiting for the reader's byte gives the port up at once rather than hold a host's
     // call for most of its 600 ms. Announced before the probing flag is looked at, and the probe looks at
     // the announcement after setting its flag: one of the two always sees the other.
-    portWaiters.fetch_add(1);
-    if (probeReading.load()) {
+    watcher.portWaiters.fetch_add(1);
+    if (watcher.probeReading.load()) {
         comSession.InterruptRead();
     }
-    const bool locked = portLock->Lock(timeoutMs);
-    portWaiters.fetch_sub(1);
-    if (!locked) {
+    if (!portLock.Lock(timeoutMs)) {
+        watcher.portWaiters.fetch_sub(1);
         return false;
     }
+    watcher.portWaiters.fetch_sub(1);
     // A call that waited for the lock while the close began gives it up again at once.
-    if (closing.load()) {
-        portLock->Unlock();
+    if (IsClosing()) {
+        portLock.Unlock();
         return false;
     }
     return true;
 }
 
 void CNYQ::LeavePort() {
-    portLock->Unlock();
+    portLock.Unlock();
 }
 
 bool CNYQ::IsInsideDataCallback() {
@@ -155,7 +140,7 @@ bool CNYQ::IsCurrentThread(const std::atomic<uint64_t>& thread) {
 }
 
 bool CNYQ::IsWatcherThread() {
-    return IsCurrentThread(notifyThreadId) || IsCurrentThread(leftWatcherThreadId);
+    return IsCurrentThread(watcher.threadId) || IsCurrentThread(watcher.leftThreadId);
 }
 
 void CNYQ::EnterProgressCallback() {
@@ -175,18 +160,22 @@ int CNYQ::Write(const unsigned char* data, int length) {
         return 0;
     }
     int written = 0;
-    if (!closing.load()) {
+    if (!IsClosing()) {
         comSession.Purge(kKeepOutput, kClearInput);
         const bool inside = IsInsideDataCallback();
         PortUse port(*this, platform::kWaitForever, inside);
         if (port.Usable()) {
-            if (!inside && callback.load() != nullptr && listening.load()) {
+            if (!inside && callback.load() != nullptr) {
                 // The answer to what goes out now must reach the host's next read whole.
-                listening = false;
+                probeGate.StopUntilRead();
             }
             written = comSession.Write(data, length);
             lookAheadValid = false;
         }
+    }
+    // What a close cut short is no success, whatever moved before the cut.
+    if (IsClosing()) {
+        written = 0;
     }
     if (written == 0) {
         SetError(NYQ_ERR_WRITE);
@@ -207,23 +196,28 @@ int CNYQ::Read(unsigned char* buffer, int length) {
     {
         PortUse port(*this, platform::kWaitForever, inside);
         if (port.Usable()) {
-            if (lookAheadValid.load()) {
-                buffer[0] = lookAheadByte;
-                lookAheadValid = false;
-                count = 1 + (length > 1 ? comSession.Read(buffer + 1, length - 1) : 0);
-            } else {
-                count = comSession.Read(buffer, length);
-            }
-            // Within a command exchange the probing stays paused until its last read is done.
-            if (!inside && probingPauses.load() == 0 && callback.load() != nullptr && !listening.load()) {
-                listening = true;
+            count = ReadWithLookAhead(buffer, length);
+            if (!inside && callback.load() != nullptr) {
+                probeGate.ResumeAfterRead();
             }
         }
+    }
+    if (IsClosing()) {
+        count = 0;
     }
     if (count == 0) {
         SetError(NYQ_ERR_READ);
     }
     return count;
+}
+
+int CNYQ::ReadWithLookAhead(unsigned char* buffer, int length) {
+    if (!lookAheadValid.load()) {
+        return comSession.Read(buffer, length);
+    }
+    buffer[0] = lookAheadByte;
+    lookAheadValid = false;
+    return 1 + (length > 1 ? comSession.Read(buffer + 1, length - 1) : 0);
 }
 
 int CNYQ::IsReady(bool quick) {
@@ -248,7 +242,7 @@ void CNYQ::SetGeneralErrorIfClear() {
 }
 
 int CNYQ::LockCommand(bool tryOnly) {
-    if (!commandLock || closing.load()) {
+    if (!commandLock.Exists() || IsClosing()) {
         return 0;
     }
     // The data-event callback runs with the port lock held, against the usual order. Waiting there for
@@ -257,37 +251,24 @@ int CNYQ::LockCommand(bool tryOnly) {
     if (IsInsideDataCallback()) {
         tryOnly = true;
     }
-    if (!commandLock->Lock(tryOnly ? 0 : platform::kWaitForever)) {
+    if (!commandLock.Lock(tryOnly ? 0 : platform::kWaitForever)) {
         return 0;
     }
     // An exchange that waited while the close began lets the close have the lock.
-    if (closing.load()) {
-        commandLock->Unlock();
+    if (IsClosing()) {
+        commandLock.Unlock();
         return 0;
     }
     return 1;
 }
 
+// Called only after LockCommand gave 1, so the lock exists and is held.
 void CNYQ::UnlockCommand() {
-    if (commandLock) {
-        commandLock->Unlock();
-    }
-}
-
-void CNYQ::PauseProbing() {
-    probingPauses.fetch_add(1);
-}
-
-void CNYQ::ResumeProbing() {
-    // Inside the data-event callback the exchange's reads leave `listening` alone, and so does its end.
-    if (probingPauses.fetch_sub(1) == 1 && callback.load() != nullptr && !closing.load() &&
-        !IsInsideDataCallback()) {
-        listening = true;
-    }
+    commandLock.Unlock();
 }
 
 bool CNYQ::ResetReader() {
-    if (closing.load() || !comSession.SetLines(-1, 0)) {
+    if (IsClosing() || !comSession.SetLines(-1, 0)) {
         return false;
     }
     platform.GetClock().SleepMs(kRtsLowMs);
@@ -299,7 +280,7 @@ bool CNYQ::ResetReader() {
 }
 
 void CNYQ::ResetCts(int level) {
-    if (!closing.load() && comSession.SetLines(-1, 0)) {
+    if (!IsClosing() && comSession.SetLines(-1, 0)) {
         platform.GetClock().SleepMs(kRtsLowMs);
         if (comSession.SetLines(-1, level)) {
             platform.GetClock().SleepMs(kSettleAfterResetMs);
@@ -321,7 +302,7 @@ bool CNYQ::ConfigPort(int restore, int baudRate, int dataBits, int parity, int s
     bool applied = false;
     if (restore != 0) {
         applied = comSession.Configure(&settings);
-        portReconfigured = false;
+        probeGate.SetReconfigured(false);
     } else {
         // The settings asked for now, applied without being stored: `settings` stays those of the open.
         PortSettings parm;
@@ -333,7 +314,7 @@ bool CNYQ::ConfigPort(int restore, int baudRate, int dataBits, int parity, int s
         parm.flowControl = flowControl;
         applied = comSession.Configure(&parm);
         // The watcher stops probing even when the settings were refused: the host asked for a change.
-        portReconfigured = true;
+        probeGate.SetReconfigured(true);
     }
     return applied;
 }

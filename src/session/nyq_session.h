@@ -9,15 +9,17 @@
 #include <memory>
 
 #include "NYQLib.h"
+#include "platform/guarded_mutex.h"
 #include "platform/platform.h"
+#include "platform/thread_annotations.h"
 #include "serial/com_session.h"
 #include "serial/port_settings.h"
+#include "session/probe_gate.h"
+#include "session/session_lifetime.h"
+#include "session/session_link.h"
+#include "session/watcher_state.h"
 
 namespace nyq {
-
-// What a watcher thread shares with the session that stops it (defined with the watcher).
-struct WatcherControl;
-class DownloadPort;
 
 // Fixed waits of the session, in milliseconds.
 constexpr uint32_t kSettleAfterOpenMs = 1500;   // after RTS is raised at open, and before the port closes
@@ -25,6 +27,7 @@ constexpr uint32_t kRtsLowMs = 50;              // RTS held low in a reset
 constexpr uint32_t kSettleAfterResetMs = 1500;  // after RTS is raised again in a reset
 constexpr uint32_t kQuickLockWaitMs = 50;       // port lock wait of the quick readiness test
 constexpr uint32_t kLockWaitMs = 10000;         // port lock wait of the normal readiness test and of close
+constexpr uint32_t kStopCallbackWaitMs = 500;   // a stop's wait for a host callback that is running
 
 // Default read constant when the host gives none.
 constexpr int kDefaultReadTimeoutMs = 1000;
@@ -48,17 +51,21 @@ class CNYQ {
 
     // Every thread that enters the session holds a reference for as long as it is inside: each export
     // call (SessionReference) and the watcher thread. The last one to leave destroys the session.
-    void AddReference();
+    void AddReference() { lifetime.AddReference(); }
     // True when that was the last reference: the caller then destroys the session.
-    bool DropReference();
+    bool DropReference() { return lifetime.DropReference(); }
 
-    // Marks the session closing and gives up the host's reference; false when a close has begun already.
-    // From then on every call fails at once as on a closed port, without waiting for a lock.
+    // Marks the session closing, cancels the port's transfers in progress and gives up the host's
+    // reference; false when a close has begun already. From then on every call fails at once as on a
+    // closed port, without waiting for a lock, no callback of the host starts, and a transfer in progress
+    // returns at once.
     bool BeginClose();
-    bool IsClosing() const { return closing.load(); }
-    // After BeginClose, on a thread that holds a reference of its own: stops the watcher, waits up to
-    // 10 s for the command lock and then for the port lock, waits 1500 ms and closes the port unless
-    // another thread is still inside, in which case the last to leave closes it.
+    bool IsClosing() const { return lifetime.IsClosing(); }
+    // After BeginClose, on a thread that holds a reference of its own: stops the watcher (waiting up to
+    // kStopCallbackWaitMs for a callback that runs), waits up to 10 s for the command lock and then for
+    // the port lock (not at all for a port lock that a data-event callback left running keeps), waits
+    // 1500 ms and closes the port. Threads still inside (a callback left running) keep the session
+    // object, never the port.
     void Close();
 
     int Write(const unsigned char* data, int length);
@@ -74,14 +81,11 @@ class CNYQ {
     // 1 once the command lock is held; 0 on a closing session. Inside the data-event callback, which
     // holds the port lock, the lock is only taken if it is free: waiting there could stall against an
     // exchange on another thread.
-    int LockCommand(bool tryOnly);
-    void UnlockCommand();
+    int LockCommand(bool tryOnly) NYQ_TRY_ACQUIRE(1, commandLock);
+    void UnlockCommand() NYQ_RELEASE(commandLock);
 
-    // Bracket one command exchange under the command lock: the watcher does not probe from its first
-    // write to its last read, so that no byte of the answer becomes a look-ahead byte between two reads.
-    // The end lets the watcher probe again, as the last read would have.
-    void PauseProbing();
-    void ResumeProbing();
+    // The road of the command exchanges and firmware downloads to the port (session/session_link.h).
+    protocol::ReaderLink& Link() { return link; }
 
     bool ResetReader();
     void ResetCts(int level);
@@ -97,13 +101,8 @@ class CNYQ {
     // of the host (IsInsideHostCallback) and on a closing session, whose close stops it.
     void StopNotify();
 
-    // Firmware downloads (session/firmware_downloads.cpp): the transfer reaches the session only
-    // through the DownloadPort it is handed for the call.
-    bool DownloadHexFirmware(const FirmwareRequest* request);
-    bool DownloadBinFirmware(const FirmwareRequest* request);
-
     // Whether the watcher may probe the port for bytes the reader sends on its own.
-    bool IsListening() const { return listening.load(); }
+    bool IsListening() const { return probeGate.IsListening(); }
     // True on the watcher thread while it runs the host's data-event callback.
     bool IsInsideDataCallback();
     // True on the watcher thread, inside either callback, and on a watcher thread that a stop left to
@@ -120,10 +119,11 @@ class CNYQ {
     bool IsInsideProgressCallback();
 
   private:
-    // What a firmware download needs of the session (session/download_port.h).
-    friend class DownloadPort;
+    // The reader link reaches the port, the look-ahead byte and the probe gate as the session's own
+    // calls do.
+    friend class SessionLink;
 
-    // Bracket the host's progress callback of a firmware download (DownloadPort::ReportProgress).
+    // Bracket the host's progress callback of a firmware download (SessionLink::ReportProgress).
     void EnterProgressCallback();
     void LeaveProgressCallback();
     // A use of the port by a call that entered the session (defined in session/port_use.h).
@@ -133,10 +133,11 @@ class CNYQ {
     bool IsCurrentThread(const std::atomic<uint64_t>& thread);
     // Takes the port lock within `timeoutMs` for a call that entered the session; false on a closing
     // session, also when the lock came only after the close had begun.
-    bool EnterPort(uint32_t timeoutMs);
-    void LeavePort();
-    // StopNotify without its refusals, for Close.
-    void StopWatcher();
+    bool EnterPort(uint32_t timeoutMs) NYQ_TRY_ACQUIRE(true, portLock);
+    void LeavePort() NYQ_RELEASE(portLock);
+    // StopNotify without its refusals, for Close. True when it left the watcher in a data-event
+    // callback, which keeps the port lock until the host's code returns.
+    bool StopWatcher();
     static void NotifyThreadEntry(void* start);
     // Waits for the watcher that a stop left in its readiness callback to return from it, so that two
     // callbacks of the session never run at once; false when this watcher is stopped meanwhile.
@@ -148,7 +149,9 @@ class CNYQ {
     void ProbeForReaderByte(WatcherControl& control);
     // Reads at most one byte into the look-ahead buffer with the probe's short timeouts, and puts the
     // host's timeouts back.
-    void ReadAheadOneByte();
+    void ReadAheadOneByte() NYQ_REQUIRES(portLock);
+    // With the port in use: a pending look-ahead byte first, then the port's bytes.
+    int ReadWithLookAhead(unsigned char* buffer, int length) NYQ_REQUIRES(portLock);
     // Calls the host's callback unless the watcher is being stopped or the session is closing; false
     // once it is, and false after a readiness callback that a stop has stopped waiting for.
     bool NotifyHost(WatcherControl& control, int event);
@@ -162,36 +165,25 @@ class CNYQ {
     PortSettings settings;
     std::atomic<int> lastError;
     std::atomic<bool> lookAheadValid;
-    uint8_t lookAheadByte;
+    uint8_t lookAheadByte NYQ_GUARDED_BY(portLock);
     std::atomic<bool> inCallback;
     std::atomic<bool> listening;
     CComSession comSession;
     std::atomic<CardEventCallback> callback;
     NYQParam callbackParam;
     std::atomic<int> ctsOverride;
-    std::unique_ptr<platform::Mutex> portLock;
-    std::unique_ptr<platform::Thread> notifyThread;
-    std::unique_ptr<platform::Mutex> commandLock;
-    std::atomic<uint64_t> notifyThreadId;
-    // A watcher thread that a stop left in its readiness callback; it clears the id when it ends.
-    std::atomic<uint64_t> leftWatcherThreadId;
+    platform::GuardedMutex portLock;
+    std::unique_ptr<platform::Thread> notifyThread NYQ_GUARDED_BY(watcher.registrationLock);
+    platform::GuardedMutex commandLock;
     std::atomic<uint64_t> progressThreadId;
-    // Serialises registration and its end; never taken by the watcher, so a stop may wait for it.
-    std::unique_ptr<platform::Mutex> notifyLock;
-    // Shared with the running watcher: tells it to end, and lets a stop leave it a readiness callback to
-    // finish alone.
-    std::shared_ptr<WatcherControl> watcherControl;
-    // The control of the watcher last left alone, which the next watcher waits for (under notifyLock).
-    std::shared_ptr<WatcherControl> leftWatcher;
-    // Threads inside the session, the host's open reference included.
-    std::atomic<int> references;
-    std::atomic<bool> closing;
-    // Command exchanges in progress that keep the watcher from probing.
-    std::atomic<int> probingPauses;
-    // Threads on their way to the port lock, and whether the watcher's probe is waiting for a byte: a
-    // thread that comes for the port ends such a wait.
-    std::atomic<int> portWaiters;
-    std::atomic<bool> probeReading;
+    // The watcher's thread, its stop and the hand-off of one left in its callback (session/notify.cpp).
+    WatcherState watcher;
+    // The references of the threads inside the session, and whether its close has begun.
+    SessionLifetime lifetime;
+    // Whether the watcher may probe now (over `listening` and `portReconfigured`), and the road of the
+    // exchanges and downloads to the port.
+    ProbeGate probeGate;
+    SessionLink link;
 };
 
 // Drops one reference of `session` and destroys it if that was the last. Null is ignored.

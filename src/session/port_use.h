@@ -10,15 +10,19 @@
 
 namespace nyq {
 
-class CNYQ::PortUse {
+// For the thread-safety analysis the port lock is held for the object's scope: the code in that scope
+// touches what the lock guards only when Usable(), which is when this object took the lock or the
+// watcher thread (the caller, inside its data-event callback) holds it already.
+class NYQ_SCOPED_CAPABILITY CNYQ::PortUse {
   public:
     PortUse(CNYQ& session, uint32_t timeoutMs, bool insideDataCallback = false)
+        NYQ_ACQUIRE(session.portLock) NYQ_NO_THREAD_SAFETY_ANALYSIS
         : session(session),
           held(!insideDataCallback && session.EnterPort(timeoutMs)),
           usable(held || (insideDataCallback && !session.IsClosing())) {}
     PortUse(const PortUse&) = delete;
     PortUse& operator=(const PortUse&) = delete;
-    ~PortUse() {
+    ~PortUse() NYQ_RELEASE() NYQ_NO_THREAD_SAFETY_ANALYSIS {
         if (held) {
             session.LeavePort();
         }

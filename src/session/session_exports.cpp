@@ -17,9 +17,16 @@ NYQHandle NYQ_API NYQOpen(const char* portName, int baudRate, int parity, int re
 int NYQ_API NYQClose(NYQHandle reader) {
     const SessionReference call(reader);
     CNYQ* session = call.Get();
+    if (session == nullptr) {
+        return 0;
+    }
     // Closing from inside a callback would pull the session out from under the code that called the
-    // host; a second close of the same session has nothing left to do.
-    if (session == nullptr || session->IsInsideHostCallback() || !session->BeginClose()) {
+    // host: refused, and said so. A second close of the same session has nothing left to do.
+    if (session->IsInsideHostCallback()) {
+        session->SetError(NYQ_ERR_REFUSED);
+        return 0;
+    }
+    if (!session->BeginClose()) {
         return 0;
     }
     session->Close();

@@ -78,6 +78,13 @@ if [ -n "$valued" ]; then
   got=$(complete_line "$name" "$valued" "x" "${first:0:2}")
   grep -qx -- "$first" <<<"$got" || fail "'$name $valued x ${first:0:2}<TAB>' does not offer $first"
 fi
+# An option whose value may be a path (nyqctl --port /dev/ttyUSB0) completes file names.
+for option in $(options_of "" | grep -- '^--'); do
+  if "$tool" --help | grep -E "^  $option [A-Z]" | grep -qE '\b(PATH|path)\b'; then
+    got=$(cd "$work/files" && complete_line "$name" "$option" "rea")
+    [ "$got" = reader.cfg ] || fail "'$name $option rea<TAB>' offers '$got', not reader.cfg"
+  fi
+done
 while read -r path; do
   # shellcheck disable=SC2086
   if "$tool" $path --help | grep -qE '^  FILE '; then

@@ -161,6 +161,7 @@ TEST_F(FakeSystem, ConsoleIsFoundByComNameAndByPath) {
         {"COM3", "/dev/ttyS2"}, {"COM2", ""},
         {kFtdiById, ""},        {"COM11", ""},
         {"/dev/no-such", ""},   {"COM99999999999", ""},
+        {"com1", "/dev/ttyS0"}, {"Com3", "/dev/ttyS2"},  // COMn in any letter case, as the library opens it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);

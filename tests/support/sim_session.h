@@ -3,7 +3,9 @@
 // session's fixed waits cost no real time and the line is there to script and to inspect.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "NYQLib.h"
 #include "session/reader_open.h"
@@ -20,7 +22,15 @@ class SimSession {
     SimSession() : platform(&clock), line(platform.AttachNewLine(kPortNumber)) {}
     SimSession(const SimSession&) = delete;
     SimSession& operator=(const SimSession&) = delete;
-    ~SimSession() { Close(); }
+    // A thread that a close left in a callback may still be on its way out of the session: the platform
+    // and the line stay until it has gone.
+    ~SimSession() {
+        Close();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (platform.RunningThreads() != 0 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
 
     // Opens "COM3"; the handle is null when the open failed.
     NYQHandle Open(int baudRate = 9600, int parity = 0, int readTimeout = 300) {

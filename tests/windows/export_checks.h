@@ -20,6 +20,10 @@ void CheckWithPort(const LibraryExports& nyq, const TestOptions& options, CheckH
 // image `options.firmwarePath`.
 void CheckWithReader(const LibraryExports& nyq, const TestOptions& options, CheckHarness& harness);
 
+// Loads the DLL `options.dllPath` anew, closes a session on `options.portName` while its readiness
+// callback runs and frees the DLL before that callback returns: the process must go on.
+void CheckUnloadBesideCallback(const TestOptions& options, CheckHarness& harness);
+
 // Checks of the card-event watcher on an open session of that port, ready by CTS (`ctsOn`) or by the
 // override; leaves a callback registered.
 void CheckCardEvents(const LibraryExports& nyq, NYQHandle reader, bool ctsOn, CheckHarness& harness);

@@ -41,5 +41,8 @@ int main(int argc, char** argv) {
         }
     }
     harness.Check(FreeLibrary(module) != 0, "FreeLibrary unloads the DLL");
+    if (resolved && options.portName != nullptr) {
+        CheckUnloadBesideCallback(options, harness);
+    }
     return harness.Finish();
 }

@@ -18,7 +18,7 @@ import help_tree
 
 
 def _names_a_file(entry: help_tree.Entry) -> bool:
-    return bool(re.search(r"\b(FILE|PATH|DIR)\b|\bfile\b|\bfolder\b|\bprefix\b", entry.term + " " + entry.text))
+    return bool(re.search(r"\b(FILE|PATH|DIR)\b|\b(file|folder|prefix|path)\b", entry.term + " " + entry.text))
 
 
 def _runs_a_command(command: help_tree.Command) -> bool:

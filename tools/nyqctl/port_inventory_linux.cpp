@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "port_inventory.h"
+#include "reader_connection.h"
 
 namespace nyq::tool {
 namespace {
@@ -127,13 +128,13 @@ bool IsConsole(const std::vector<std::string>& consoles, const std::string& tty)
     return std::find(consoles.begin(), consoles.end(), tty) != consoles.end();
 }
 
-// The tty's name behind a port as --port takes it: COMn is ttyS(n-1); a path is followed through its
-// links (the by-id names, a udev rule's own) to the node.
+// The tty's name behind a port as --port takes it: COMn (matched as the library matches it, "com1"
+// too) is ttyS(n-1); a path is followed through its links (the by-id names, a udev rule's own) to the
+// node.
 std::string TtyOfPort(const std::string& port, const std::string& root) {
-    if (port.size() > 3 && port.size() <= 5 && port.compare(0, 3, "COM") == 0 &&
-        port.find_first_not_of("0123456789", 3) == std::string::npos) {
-        const int number = std::stoi(port.substr(3));
-        return number >= 1 && number <= kComPorts ? "ttyS" + std::to_string(number - 1) : std::string();
+    const int number = ComPortNumber(port);
+    if (number != 0) {
+        return "ttyS" + std::to_string(number - 1);
     }
     const std::string node = RealPath(root + port);
     return node.empty() ? std::string() : BaseName(node);

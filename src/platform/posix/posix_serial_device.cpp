@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <new>
 
@@ -37,19 +38,26 @@ uint32_t ModemStatusBits(int lines) {
 
 class PosixSerialDevice final : public SerialDevice {
   public:
-    // `wake` is a non-blocking pipe, or -1 twice for a device whose reads cannot be interrupted;
-    // `found` is what the tty's settings were before this library changed any.
-    PosixSerialDevice(int fd, const int (&wake)[2], const SavedLineSettings& found)
-        : fd(fd), wakeRead(wake[0]), wakeWrite(wake[1]), found(found) {}
+    // `wake` and `cancel` are non-blocking pipes, or -1 twice where none could be had: reads that cannot
+    // be interrupted, and transfers that a cancel ends only at their next start; `found` is what the
+    // tty's settings were before this library changed any.
+    PosixSerialDevice(int fd, const int (&wake)[2], const int (&cancel)[2], const SavedLineSettings& found)
+        : fd(fd),
+          wakeRead(wake[0]),
+          wakeWrite(wake[1]),
+          cancelRead(cancel[0]),
+          cancelWrite(cancel[1]),
+          found(found) {}
     // The tty gets back the settings it had before the open (another program, or the terminal the
     // host runs in, finds it as it left it). The cause of a failure that led here stays in errno.
     ~PosixSerialDevice() override {
         const int cause = errno;
         RestoreLineSettings(fd, found);
         (void)close(fd);
-        if (wakeRead >= 0) {
-            (void)close(wakeRead);
-            (void)close(wakeWrite);
+        for (const int end : {wakeRead, wakeWrite, cancelRead, cancelWrite}) {
+            if (end >= 0) {
+                (void)close(end);
+            }
         }
         errno = cause;
     }
@@ -125,9 +133,9 @@ class PosixSerialDevice final : public SerialDevice {
     // answer whose start a read has just taken).
     bool Read(void* buffer, uint32_t length, uint32_t* transferred) override {
         uint32_t count = 0;
-        const bool done =
-            (buffer != nullptr || length == 0) &&
-            TimedRead(fd, timeouts, static_cast<unsigned char*>(buffer), length, &count, -1, answerAwaited);
+        const bool done = (buffer != nullptr || length == 0) &&
+                          (cancelled.load() || TimedRead(fd, timeouts, static_cast<unsigned char*>(buffer),
+                                                         length, &count, Wake(-1), answerAwaited));
         answerAwaited = false;
         Report(transferred, count);
         return done;
@@ -135,8 +143,10 @@ class PosixSerialDevice final : public SerialDevice {
 
     bool Write(const void* data, uint32_t length, uint32_t* transferred) override {
         uint32_t count = 0;
-        const bool done = (data != nullptr || length == 0) &&
-                          TimedWrite(fd, timeouts, static_cast<const unsigned char*>(data), length, &count);
+        const bool done =
+            (data != nullptr || length == 0) &&
+            (cancelled.load() ||
+             TimedWrite(fd, timeouts, static_cast<const unsigned char*>(data), length, &count, cancelRead));
         answerAwaited = count > 0;
         Report(transferred, count);
         return done;
@@ -145,7 +155,8 @@ class PosixSerialDevice final : public SerialDevice {
     // The read's poll also watches the wake-up pipe: a byte there ends the wait.
     bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) override {
         uint32_t count = 0;
-        const bool done = byte != nullptr && TimedRead(fd, timeouts, byte, 1, &count, wakeRead);
+        const bool done =
+            byte != nullptr && (cancelled.load() || TimedRead(fd, timeouts, byte, 1, &count, Wake(wakeRead)));
         Report(transferred, count);
         return done;
     }
@@ -164,7 +175,23 @@ class PosixSerialDevice final : public SerialDevice {
         }
     }
 
+    // The cancel pipe is never drained: once a byte is in it, every poll of a transfer sees it readable.
+    void CancelTransfers() override {
+        cancelled = true;
+        if (cancelWrite >= 0) {
+            const unsigned char wake = 1;
+            (void)!write(cancelWrite, &wake, 1);
+        }
+    }
+
   private:
+    WakeFds Wake(int interrupt) const {
+        WakeFds wake;
+        wake.interrupt = interrupt;
+        wake.cancel = cancelRead;
+        return wake;
+    }
+
     static void Report(uint32_t* transferred, uint32_t count) {
         if (transferred != nullptr) {
             *transferred = count;
@@ -176,6 +203,9 @@ class PosixSerialDevice final : public SerialDevice {
     int fd;
     int wakeRead;
     int wakeWrite;
+    int cancelRead;
+    int cancelWrite;
+    std::atomic<bool> cancelled{false};
     SavedLineSettings found;
     CommTimeouts timeouts;
     // A write has gone out and no read has followed it yet.
@@ -231,12 +261,15 @@ std::unique_ptr<SerialDevice> OpenPosixSerialDevice(const std::string& path) {
         return Refuse(fd, errno);
     }
     int wake[2];
+    int cancel[2];
     OpenWakePipe(wake);
-    auto* device = new (std::nothrow) PosixSerialDevice(fd, wake, found);
+    OpenWakePipe(cancel);
+    auto* device = new (std::nothrow) PosixSerialDevice(fd, wake, cancel, found);
     if (device == nullptr) {
-        if (wake[0] >= 0) {
-            (void)close(wake[0]);
-            (void)close(wake[1]);
+        for (const int end : {wake[0], wake[1], cancel[0], cancel[1]}) {
+            if (end >= 0) {
+                (void)close(end);
+            }
         }
         return Refuse(fd, ENOMEM);
     }

@@ -24,14 +24,14 @@ int PollTimeoutUntil(uint64_t deadline, uint64_t now) {
 
 enum class WaitResult { kReady, kTimedOut, kFailed };
 
-// Waits for `events` on the descriptor up to `deadline`, or until `wakeFd` (-1: none) is readable,
+// Waits for `events` on the descriptor up to `deadline`, or until a descriptor of `wake` is readable,
 // which ends the wait as the deadline would. A hang-up or an error with nothing left to transfer
 // counts as failed; with input still queued the input comes first.
-WaitResult WaitFor(int fd, short events, uint64_t deadline, int wakeFd) {
+WaitResult WaitFor(int fd, short events, uint64_t deadline, WakeFds wake) {
     for (;;) {
-        pollfd entries[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
-        const nfds_t count = wakeFd >= 0 ? 2 : 1;
-        const int ready = poll(entries, count, PollTimeoutUntil(deadline, MonotonicMs()));
+        // A negative descriptor is one that poll leaves out.
+        pollfd entries[3] = {{fd, events, 0}, {wake.interrupt, POLLIN, 0}, {wake.cancel, POLLIN, 0}};
+        const int ready = poll(entries, 3, PollTimeoutUntil(deadline, MonotonicMs()));
         const pollfd& entry = entries[0];
         if (ready < 0) {
             if (errno == EINTR) {
@@ -73,11 +73,11 @@ class WriteTimer {
 // With `waitFirst` (and a timer that lets it wait), the first step comes after a wait in poll.
 template <typename Timer, typename Step>
 bool Transfer(int fd, short events, uint32_t length, const Timer& timer, Step step, uint32_t* transferred,
-              int wakeFd, bool waitFirst) {
+              WakeFds wake, bool waitFirst) {
     uint32_t moved = 0;
     uint64_t lastMoveMs = 0;
     if (waitFirst && !timer.ReturnsWithWhatIsThere(0)) {
-        const WaitResult wait = WaitFor(fd, events, timer.Deadline(0, 0), wakeFd);
+        const WaitResult wait = WaitFor(fd, events, timer.Deadline(0, 0), wake);
         if (wait == WaitResult::kTimedOut) {
             return true;
         }
@@ -107,7 +107,7 @@ bool Transfer(int fd, short events, uint32_t length, const Timer& timer, Step st
         if (timer.ReturnsWithWhatIsThere(moved)) {
             return true;
         }
-        const WaitResult wait = WaitFor(fd, events, timer.Deadline(moved, lastMoveMs), wakeFd);
+        const WaitResult wait = WaitFor(fd, events, timer.Deadline(moved, lastMoveMs), wake);
         if (wait == WaitResult::kTimedOut) {
             return true;
         }
@@ -126,7 +126,7 @@ uint64_t MonotonicMs() {
 }
 
 bool TimedRead(int fd, const CommTimeouts& timeouts, unsigned char* buffer, uint32_t length,
-               uint32_t* transferred, int wakeFd, bool expectWait) {
+               uint32_t* transferred, WakeFds wake, bool expectWait) {
     *transferred = 0;
     if (length == 0) {
         return true;
@@ -135,18 +135,20 @@ bool TimedRead(int fd, const CommTimeouts& timeouts, unsigned char* buffer, uint
     const auto step = [fd, buffer](uint32_t offset, uint32_t count) {
         return read(fd, buffer + offset, count);
     };
-    return Transfer(fd, POLLIN, length, timer, step, transferred, wakeFd, expectWait);
+    return Transfer(fd, POLLIN, length, timer, step, transferred, wake, expectWait);
 }
 
 bool TimedWrite(int fd, const CommTimeouts& timeouts, const unsigned char* data, uint32_t length,
-                uint32_t* transferred) {
+                uint32_t* transferred, int cancelFd) {
     *transferred = 0;
     if (length == 0) {
         return true;
     }
     const WriteTimer timer(timeouts, length, MonotonicMs());
     const auto step = [fd, data](uint32_t offset, uint32_t count) { return write(fd, data + offset, count); };
-    return Transfer(fd, POLLOUT, length, timer, step, transferred, -1, false);
+    WakeFds wake;
+    wake.cancel = cancelFd;
+    return Transfer(fd, POLLOUT, length, timer, step, transferred, wake, false);
 }
 
 }  // namespace nyq::platform

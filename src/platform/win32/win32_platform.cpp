@@ -7,8 +7,10 @@
 
 #include "platform/platform.h"
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_module_api.h"
 #include "platform/win32/win32_network_socket.h"
 #include "platform/win32/win32_serial_device.h"
+#include "platform/win32/win32_tick_count.h"
 
 namespace nyq::platform {
 namespace {
@@ -45,14 +47,24 @@ class Win32Thread final : public Thread {
     }
 
     // The new thread gets its entry and argument in a block of its own, so that it never needs this
-    // object, which a detach may destroy before the thread has even begun.
+    // object, which a detach may destroy before the thread has even begun. It also gets a reference of
+    // the module that holds this code, taken here before it starts and given back as it exits: a host
+    // may unload the library while the thread still runs (a callback of the host that a close left
+    // running), and the code the thread returns to must stay mapped until it has left it.
     bool Start(ThreadEntry entry, void* argument) {
-        auto* start = new (std::nothrow) StartBlock{entry, argument};
+        auto* start = new (std::nothrow) StartBlock{entry, argument, nullptr};
         if (start == nullptr) {
             return false;
         }
+        if (win32::GetModuleHandleExA(win32::kGetModuleHandleExFromAddress,
+                                      reinterpret_cast<const char*>(&Run), &start->module) == win32::kFalse) {
+            start->module = nullptr;
+        }
         handle = win32::CreateThread(nullptr, 0, &Run, start, 0, &id);
         if (handle == nullptr) {
+            if (start->module != nullptr) {
+                (void)win32::FreeLibrary(start->module);
+            }
             delete start;
             return false;
         }
@@ -72,12 +84,17 @@ class Win32Thread final : public Thread {
     struct StartBlock {
         ThreadEntry entry;
         void* argument;
+        win32::HINSTANCE module;
     };
 
     static win32::DWORD __stdcall Run(void* block) {
         const StartBlock start = *static_cast<StartBlock*>(block);
         delete static_cast<StartBlock*>(block);
         start.entry(start.argument);
+        if (start.module != nullptr) {
+            // Returns nowhere: the module may be unmapped the moment its last reference is gone.
+            win32::FreeLibraryAndExitThread(start.module, 0);
+        }
         return 0;
     }
 
@@ -88,7 +105,7 @@ class Win32Thread final : public Thread {
 
 class TickClock final : public Clock {
   public:
-    uint64_t NowMs() override { return win32::GetTickCount64(); }
+    uint64_t NowMs() override { return win32::TickCount64(); }
     void SleepMs(uint32_t ms) override { win32::Sleep(ms); }
 };
 

@@ -8,6 +8,8 @@
 #include "platform/mode_definition.h"
 #include "platform/read_timer.h"
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_module_api.h"
+#include "platform/win32/win32_tick_count.h"
 
 namespace nyq::platform {
 namespace {
@@ -21,6 +23,24 @@ constexpr size_t kMaxComDigits = 4;
 // A wait for one byte that another thread may end goes in reads of this length, each followed by a look
 // at the interrupt: a thread that wants the port waits at most about this long for the wait to end.
 constexpr win32::DWORD kReadSliceMs = 5;
+
+// CancelIoEx, which systems before Vista lack: looked up once at run time, null where it is missing. A
+// transfer in progress there ends only by its timeouts; every later one ends at its start.
+using CancelIoExFunction = win32::BOOL(__stdcall*)(win32::HANDLE file, win32::OVERLAPPED* overlapped);
+
+CancelIoExFunction CancelIoExOfTheSystem() {
+    static const CancelIoExFunction function = [] {
+        win32::HINSTANCE kernel = win32::GetModuleHandleA("kernel32.dll");
+        return kernel == nullptr
+                   ? nullptr
+                   : reinterpret_cast<CancelIoExFunction>(win32::GetProcAddress(kernel, "CancelIoEx"));
+    }();
+    return function;
+}
+
+// A cancel goes on asking the system to end the transfers in progress for this long, in 1 ms steps: a
+// transfer that had just looked at the flag when the cancel came still meets one of the requests.
+constexpr int kCancelRequests = 50;
 
 void CloseKeepingLastError(win32::HANDLE handle) {
     const win32::DWORD cause = win32::GetLastError();
@@ -103,29 +123,48 @@ class Win32SerialDevice final : public SerialDevice {
         return true;
     }
 
+    // A transfer that a cancel ended reports what it moved before, as one whose timeouts passed.
     bool Read(void* buffer, uint32_t length, uint32_t* transferred) override {
         win32::DWORD count = 0;
-        const bool ok = win32::ReadFile(handle, buffer, length, &count, nullptr) != win32::kFalse;
+        const Busy busy(*this);
+        const bool ok =
+            cancelled.load() || win32::ReadFile(handle, buffer, length, &count, nullptr) != win32::kFalse;
         *transferred = count;
-        return ok;
+        return ok || cancelled.load();
     }
 
     bool Write(const void* data, uint32_t length, uint32_t* transferred) override {
         win32::DWORD count = 0;
-        const bool ok = win32::WriteFile(handle, data, length, &count, nullptr) != win32::kFalse;
+        const Busy busy(*this);
+        const bool ok =
+            cancelled.load() || win32::WriteFile(handle, data, length, &count, nullptr) != win32::kFalse;
         *transferred = count;
-        return ok;
+        return ok || cancelled.load();
+    }
+
+    void CancelTransfers() override {
+        cancelled = true;
+        const CancelIoExFunction cancelIo = CancelIoExOfTheSystem();
+        for (int request = 0; cancelIo != nullptr && busyTransfers.load() > 0 && request < kCancelRequests;
+             ++request) {
+            (void)cancelIo(handle, nullptr);
+            win32::Sleep(1);
+        }
     }
 
     // The handle is synchronous, so a read in progress cannot be cut short from outside: the wait goes in
     // short slices instead, as long in all as the timeouts in force allow one byte, and the interrupt is
     // looked at between them. A byte is taken by one slice's read or stays in the driver's queue.
     bool ReadByteInterruptibly(uint8_t* byte, uint32_t* transferred) override {
+        if (cancelled.load()) {
+            *transferred = 0;
+            return true;
+        }
         win32::COMMTIMEOUTS inForce{};
         if (win32::GetCommTimeouts(handle, &inForce) == win32::kFalse) {
             return Read(byte, 1, transferred);
         }
-        const ReadTimer timer(FromNative(inForce), 1, win32::GetTickCount64());
+        const ReadTimer timer(FromNative(inForce), 1, win32::TickCount64());
         win32::COMMTIMEOUTS slice = inForce;
         slice.ReadIntervalTimeout = 0;
         slice.ReadTotalTimeoutMultiplier = 0;
@@ -136,7 +175,7 @@ class Win32SerialDevice final : public SerialDevice {
         const uint64_t deadline = timer.Deadline(0, 0);
         bool ok = true;
         *transferred = 0;
-        while (!interrupted.load()) {
+        while (!interrupted.load() && !cancelled.load()) {
             win32::DWORD count = 0;
             if (win32::ReadFile(handle, byte, 1, &count, nullptr) == win32::kFalse) {
                 ok = false;
@@ -146,7 +185,7 @@ class Win32SerialDevice final : public SerialDevice {
                 *transferred = 1;
                 break;
             }
-            if (win32::GetTickCount64() >= deadline) {
+            if (win32::TickCount64() >= deadline) {
                 break;
             }
         }
@@ -158,8 +197,22 @@ class Win32SerialDevice final : public SerialDevice {
     void ClearReadInterrupt() override { interrupted = false; }
 
   private:
+    // Counts a transfer in progress for the cancel.
+    class Busy {
+      public:
+        explicit Busy(Win32SerialDevice& device) : device(device) { device.busyTransfers.fetch_add(1); }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        ~Busy() { device.busyTransfers.fetch_sub(1); }
+
+      private:
+        Win32SerialDevice& device;
+    };
+
     win32::HANDLE handle;
     std::atomic<bool> interrupted{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> busyTransfers{0};
 };
 
 }  // namespace

@@ -12,7 +12,7 @@ int NYQ_API NYQGetconfigureWordRS232(NYQHandle reader, unsigned char* word) {
     if (session == nullptr) {
         return 0;
     }
-    return nyq::protocol::ReadConfigWord(*session, word) ? 1 : 0;
+    return nyq::protocol::ReadConfigWord(session->Link(), word) ? 1 : 0;
 }
 
 int NYQ_API NYQSetconfigureWordRS232(NYQHandle reader, const unsigned char* word) {
@@ -21,7 +21,7 @@ int NYQ_API NYQSetconfigureWordRS232(NYQHandle reader, const unsigned char* word
     if (session == nullptr) {
         return 0;
     }
-    return nyq::protocol::WriteConfigWord(*session, word) ? 1 : 0;
+    return nyq::protocol::WriteConfigWord(session->Link(), word) ? 1 : 0;
 }
 
 }  // extern "C"
