@@ -186,6 +186,13 @@ pass() {
   shift
   local result=0
   timeout --kill-after=10 "$run_timeout" "$@" >"$run/$name.out" 2>"$run/$name.err" </dev/null || result=$?
+  # Now and then Wine fails to start a program at all ("ShellExecuteEx failed"): the program never ran,
+  # so it is started once more; a program that ran and failed is never run again.
+  if [ "$result" -ne 0 ] && grep -q 'ShellExecuteEx failed' "$run/$name.err"; then
+    echo "--- $name: Wine did not start the program; starting it once more"
+    result=0
+    timeout --kill-after=10 "$run_timeout" "$@" >"$run/$name.out" 2>"$run/$name.err" </dev/null || result=$?
+  fi
   echo "--- $name (exit $result)"
   cat "$run/$name.out"
   if [ "$result" -ne 0 ]; then

@@ -128,8 +128,10 @@ namespace NYQLib
         public const uint PS2_DOWNLOAD_FIRMWARE = 3;
 
         // Session.
-        /// <summary>Opens a session on a port ("COM1" to "COM10"; on POSIX also an absolute device path); IntPtr.Zero on failure.</summary>
-        [DllImport(Library, CallingConvention = CallingConvention.Winapi, CharSet = CharSet.Ansi, BestFitMapping = false)]
+        /// <summary>Opens a session on a port ("COM1" to "COM10"; on POSIX also an absolute device path); IntPtr.Zero on
+        /// failure, with the cause in Marshal.GetLastWin32Error() (errno on POSIX, GetLastError() on Windows).</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Winapi, CharSet = CharSet.Ansi, BestFitMapping = false,
+                   SetLastError = true)]
         public static extern IntPtr NYQOpen(string portName, int baudRate, int parity, int readTimeout);
         /// <summary>Stops the watcher, closes the port and destroys the session: 1, or 0 for a null handle or a refused close.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Winapi)]
