@@ -93,6 +93,7 @@ set(NYQ_SHIPPED_SOURCES
   bindings/dotnet/NYQException.cs
   bindings/dotnet/NYQLib.Net.csproj
   bindings/dotnet/NYQLib.cs
+  bindings/dotnet/NYQOpenException.cs
   bindings/dotnet/PS2Channel.cs
   bindings/dotnet/PS2Handle.cs
   bindings/dotnet/README.md

@@ -1,7 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Cross build for Windows with Debian's MinGW-w64 compilers; the including toolchain file sets
-# NYQ_MINGW_TRIPLE and CMAKE_SYSTEM_PROCESSOR.
+# NYQ_MINGW_TRIPLE, CMAKE_SYSTEM_PROCESSOR and NYQ_WINDOWS_FLOOR, the _WIN32_WINNT value of the oldest
+# Windows the build runs on: the system headers then declare nothing newer, and whatever newer the
+# code wants it finds at run time.
 set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=${NYQ_WINDOWS_FLOOR} -DWINVER=${NYQ_WINDOWS_FLOOR}")
+set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=${NYQ_WINDOWS_FLOOR} -DWINVER=${NYQ_WINDOWS_FLOOR}")
 
 set(CMAKE_C_COMPILER ${NYQ_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${NYQ_MINGW_TRIPLE}-g++-posix)

@@ -52,7 +52,7 @@ extern "C" {
 #define NYQ_ERR_READ 8         /* a read delivered no byte */
 #define NYQ_ERR_BAD_RESPONSE 9 /* an answer failed its checks (STX, LRC), or too few records acknowledged */
 /* 10 is never recorded by the library. */
-#define NYQ_ERR_REFUSED 11 /* a firmware download could not start */
+#define NYQ_ERR_REFUSED 11 /* a firmware download could not start, or NYQClose was refused in a callback */
 
 /* Card events handed to a CardEventCallback. */
 #define NYQ_EVENT_STATUS 0 /* the reader's readiness changed (and once after registration) */
@@ -205,14 +205,24 @@ NYQ_PUBLIC int NYQ_API NYQGetconfigureWordRS232(NYQHandle reader, unsigned char*
 NYQ_PUBLIC int NYQ_API NYQSetconfigureWordRS232(NYQHandle reader, const unsigned char* word);
 
 /* The PS/2 keyboard line. These keep no error code: 1 is success, 0 failure. At most one channel is
- * open in a process, and one NYQControlPS2 runs at a time in the whole process. The keyboard hook's
- * callback runs on a thread of TVicHW32's choosing; the progress callback of a firmware download on the
- * thread that called NYQControlPS2.
- * Blocking: NYQOpenPS2 loads TVicHW32.dll and installs the hook; NYQControlPS2 waits only in 20 ms
- * pauses, up to 100 of them for each scan code and 50 for each digit of an answer; NYQClosePS2's waits
- * are those of the channel's close. */
+ * open in a process, and one NYQControlPS2 runs at a time in the whole process. They take no lock and
+ * start no thread; the keyboard hook's callback runs on a thread of TVicHW32's choosing, the progress
+ * callback of a firmware download on the thread that called NYQControlPS2. */
+
+/* Loads TVicHW32.dll (Windows) and opens it; blocks only in TVicHW32's own calls. Null when it cannot
+ * be had, or while another channel is open. */
 NYQ_PUBLIC NYQPS2Handle NYQ_API NYQOpenPS2(void);
+/* 1, and the handle is gone; 0 for a null handle. A command that another thread runs on the channel
+ * ends with 0 at its next port access or 20 ms pause, and the close waits for it: at most 20 ms, or
+ * as long as the host's progress callback that is running then, or the reading of the firmware file,
+ * takes. Then TVicHW32's UnhookKeyboard and CloseTVicHW32, and NYQOpenPS2 works again at once. Called
+ * from a progress callback of a command on this channel, it returns 1 at once: that command ends with
+ * 0 at its next port access and closes the channel as it returns. */
 NYQ_PUBLIC int NYQ_API NYQClosePS2(NYQPS2Handle channel);
+/* Blocks on the line, each wait bounded: a byte waits for the controller about 1.02 s at most (4096
+ * status reads, then 51 pauses of 20 ms), an answer 1.02 s (characters) or 2.02 s (the word's scan
+ * codes), a firmware record up to 101 sendings, each with its 1.02 s answer wait. Progress reports
+ * run on the calling thread. 0 as soon as the channel is being closed. */
 NYQ_PUBLIC int NYQ_API NYQControlPS2(NYQPS2Handle channel, unsigned int command, unsigned char* input,
                                      unsigned char* output);
 

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs every test of the project on this machine, installing what is missing first:
-#   1. the Windows DLLs (32- and 64-bit) cross-built with MinGW, their export tables checked, and the
-#      Windows release zip made and checked;
+#   1. the Windows DLLs (32- and 64-bit) cross-built with MinGW, their export tables and their imports
+#      (nothing newer than Windows XP) checked, and the Windows release zip made and checked;
 #   2. the Linux build with g++: the unit and integration suites, the pty tests, the Windows test
 #      program and the MSVC-built host run under Wine against both DLLs, and the install, package and
 #      export checks of the Linux library; the Debian packages built, checked with lintian, installed
 #      and used by hosts;
-#   3. the same suites built with clang under AddressSanitizer and UndefinedBehaviorSanitizer (with the
-#      tools and their end-to-end tests), and under ThreadSanitizer (the library's suites); the library
-#      built with clang's thread-safety analysis, its warnings as errors;
+#   3. the same suites built with clang under AddressSanitizer and UndefinedBehaviorSanitizer, and under
+#      ThreadSanitizer, each with the tools, the examples and the test hosts and their end-to-end tests;
+#      the library built with clang's thread-safety analysis, its warnings as errors;
 #   4. short runs of every fuzz target;
 #   5. clang-format and clang-tidy over the sources.
 # Build trees go to build-ci/. Set NYQ_SKIP_LINT=1 to leave out step 5 while iterating, NYQ_JOBS=N to build
@@ -31,6 +31,8 @@ for arch in i686 x86_64; do
     -DCMAKE_BUILD_TYPE=Release -DNYQ_PACKAGE_WIN64_BUILD="$out/win-x86_64" >/dev/null
   cmake --build "$out/win-$arch" -j"$jobs"
   bash .ci/check-exports.sh "$out/win-$arch"
+  # Windows XP is the oldest Windows they run on: nothing newer may be imported.
+  bash .ci/check-windows-floor.sh "$out/win-$arch"
   # The tools are shipped alone: they may import nothing but the system's own DLLs.
   for tool in "$out/win-$arch"/tools/*.exe; do
     imports=$("$arch-w64-mingw32-objdump" -p "$tool" | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')
@@ -58,8 +60,11 @@ cmake --build "$out/asan" -j"$jobs"
 ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir "$out/asan" -j"$jobs" --output-on-failure
 
 stage "Linux, clang with ThreadSanitizer"
+# With the tools, like the ASan stage: nyqctl, nyq-sim, the examples and the C test hosts run
+# instrumented too, so that a race in a host program (its callbacks run on the library's watcher
+# thread) stops its test as one in the library does.
 cmake -S . -B "$out/tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DNYQ_SANITIZE=thread -DNYQ_BUILD_TOOLS=OFF >/dev/null
+  -DNYQ_SANITIZE=thread -DNYQ_BUILD_TOOLS=ON >/dev/null
 cmake --build "$out/tsan" -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 ctest --test-dir "$out/tsan" -j"$jobs" --output-on-failure
 

@@ -27,8 +27,11 @@
 # the script shows them after each pass.
 # Then the PS/2 line (nyq_wine_ps2_checks, tests/windows/ps2_checks.cpp), through the library's own
 # run-time loading of TVicHW32.dll: with the project's stand-in beside the program the four commands
-# run against the simulated keyboard controller; without it, and with it only in the current
-# directory, NYQOpenPS2 gives null and the RS232 exports still work.
+# run against the simulated keyboard controller, and a close during a command waits for it; without
+# it, and with it only in the current directory, NYQOpenPS2 gives null and the RS232 exports still
+# work; the beside and current-directory passes once more with the loading by absolute path that a
+# Windows without the library search flags gets.
+# Wine plays the oldest Windows the DLLs support: Windows XP (32-bit), Windows XP x64 (64-bit).
 # Exit status: 0 when every check passed, 1 otherwise, 77 when this machine cannot run the build.
 set -euo pipefail
 
@@ -124,6 +127,25 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   fi
 fi
 
+# Wine plays the oldest Windows the DLLs support (docs/windows.md): Windows XP for the 32-bit build,
+# Windows XP x64 for the 64-bit one, and every pass below runs on it.
+if [ "$bits" = 32 ]; then
+  windows_version=winxp
+  windows_number=5.1
+else
+  windows_version=winxp64
+  windows_number=5.2
+fi
+timeout --kill-after=10 "$run_timeout" wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ \
+  /d "$windows_version" /f >"$run/windows-version.out" 2>&1 </dev/null || true
+timeout --kill-after=10 "$run_timeout" wine cmd /c ver >>"$run/windows-version.out" 2>&1 </dev/null || true
+if ! grep -q "Windows $windows_number\." "$run/windows-version.out"; then
+  echo "Wine does not play Windows $windows_number ($windows_version):" >&2
+  cat "$run/windows-version.out" >&2
+  exit 1
+fi
+echo "Wine plays $(grep -o "Windows $windows_number[0-9.]*" "$run/windows-version.out" | head -1) ($windows_version)"
+
 # A port that has no device behind it, for the check that opening it fails.
 missing=""
 for n in 9 8 7 6 5 4 10; do
@@ -164,6 +186,13 @@ pass() {
   shift
   local result=0
   timeout --kill-after=10 "$run_timeout" "$@" >"$run/$name.out" 2>"$run/$name.err" </dev/null || result=$?
+  # Now and then Wine fails to start a program at all ("ShellExecuteEx failed"): the program never ran,
+  # so it is started once more; a program that ran and failed is never run again.
+  if [ "$result" -ne 0 ] && grep -q 'ShellExecuteEx failed' "$run/$name.err"; then
+    echo "--- $name: Wine did not start the program; starting it once more"
+    result=0
+    timeout --kill-after=10 "$run_timeout" "$@" >"$run/$name.out" 2>"$run/$name.err" </dev/null || result=$?
+  fi
   echo "--- $name (exit $result)"
   cat "$run/$name.out"
   if [ "$result" -ne 0 ]; then
@@ -287,6 +316,18 @@ if [ -f "$ps2_exe" ] && [ -f "$standin" ]; then
   pass "ps2-no-standin" env -C "$ps2/alone" wine "$ps2/alone/nyq_wine_ps2_checks.exe" "$dll_arg" --expect none
   pass "ps2-standin-only-in-current-directory" env -C "$ps2/current-directory" \
     wine "$ps2/alone/nyq_wine_ps2_checks.exe" "$dll_arg" --expect none --planted-in-current-directory
+  # The same as a Windows without the library search flags sees it: TVicHW32.dll by absolute path from
+  # the program's folder, then the system folder, where a probe DLL lies for the length of the pass.
+  system_folder="$WINEPREFIX/drive_c/windows/system32"
+  if [ "$bits" = 32 ] && [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+    system_folder="$WINEPREFIX/drive_c/windows/syswow64"
+  fi
+  cp "$standin" "$system_folder/nyqprobe.dll"
+  pass "ps2-by-path-standin-beside" env -C "$ps2/beside" wine "$ps2/beside/nyq_wine_ps2_checks.exe" "$dll_arg" \
+    --expect channel "$(windows_path "$ps2/beside/image.bin")" --by-path --system-probe nyqprobe.dll
+  rm -f "$system_folder/nyqprobe.dll"
+  pass "ps2-by-path-standin-only-in-current-directory" env -C "$ps2/current-directory" \
+    wine "$ps2/alone/nyq_wine_ps2_checks.exe" "$dll_arg" --expect none --planted-in-current-directory --by-path
 else
   echo "NOTE: no nyq_wine_ps2_checks.exe or stand-in TVicHW32.dll in $build: the PS/2 checks did not run"
   status=1

@@ -103,7 +103,7 @@ void SimPs2Controller::ClearDataPortBytes() {
 }
 
 void SimPs2Controller::CheckHandle(platform::HardwareHandle handle) {
-    if (handle != &handleTag) {
+    if (handle != &handleTag || !handleOpen.load()) {
         wrongHandles.fetch_add(1);
     }
 }
@@ -117,11 +117,13 @@ platform::HardwareHandle SimPs2Controller::OpenTVicHW32(platform::HardwareHandle
         return nullptr;
     }
     openCount.fetch_add(1);
+    handleOpen.store(true);
     return &handleTag;
 }
 
 void SimPs2Controller::CloseTVicHW32(platform::HardwareHandle handle) {
     CheckHandle(handle);
+    handleOpen.store(false);
     closeCount.fetch_add(1);
 }
 

@@ -64,7 +64,7 @@ class SimPs2Controller final : public platform::HardwareAccess, private Ps2Answe
     bool HardAccess() const { return hardAccess.load(); }
     int StatusReads() const { return statusReads.load(); }
     // Bytes written to port 60h while the input buffer showed full, and calls with another handle than
-    // the one OpenTVicHW32 gave: both faults of the caller.
+    // the one OpenTVicHW32 gave or after it was closed: both faults of the caller.
     int BytesWrittenWhileFull() const { return bytesWhileFull.load(); }
     int CallsWithWrongHandle() const { return wrongHandles.load(); }
     // The service and device names of the last OpenTVicHW32.
@@ -136,6 +136,7 @@ class SimPs2Controller final : public platform::HardwareAccess, private Ps2Answe
     std::atomic<int> bytesWhileFull{0};
     std::atomic<int> wrongHandles{0};
     std::atomic<bool> expectedNames{false};
+    std::atomic<bool> handleOpen{false};
     int handleTag = 0;
 };
 

@@ -33,8 +33,8 @@ if(NYQ_WINDOWS_BUILD_DIRS)
       get_filename_component(windows_build_name ${windows_build_dir} NAME)
       add_test(NAME wine.${windows_build_name}
         COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/run-wine-tests.sh ${windows_build_dir} ${NYQ_WINE_RUN_OPTIONS})
-      # Usually 25 s, 35 s when the Wine prefix is made first; the script bounds each of its steps by
-      # 120 s, and the limit here lies above all of them together.
+      # About a minute with both builds' runs at once, a little more when the Wine prefix is made first;
+      # the script bounds each of its steps by 120 s, and the limit here lies above all of them together.
       set_tests_properties(wine.${windows_build_name} PROPERTIES TIMEOUT 660 SKIP_RETURN_CODE 77)
     endforeach()
   endif()

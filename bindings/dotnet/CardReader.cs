@@ -17,6 +17,7 @@
 // both inside the session's own callbacks.
 using System;
 using System.Collections.Generic;
+using System.Runtime.InteropServices;
 
 namespace NYQLib
 {
@@ -201,14 +202,14 @@ namespace NYQLib
         /// <summary>Opens the session (NYQOpen): the port with 8 data bits, one stop bit and no flow
         /// control, RTS raised and 1.5 s of settling.</summary>
         /// <exception cref="InvalidOperationException">The reader is already open.</exception>
-        /// <exception cref="NYQException">The port could not be opened (no session, so no code).</exception>
+        /// <exception cref="NYQOpenException">The port could not be opened: no session, so no code, and
+        /// the system's error number that says why.</exception>
         public void Open()
         {
             HandleCall.Open(sync, ref session, "the reader on " + portName, () => {
                 IntPtr opened = NYQ.NYQOpen(portName, baudRate, (int)parity, readTimeout);
                 if (opened == IntPtr.Zero)
-                    throw new NYQException("NYQOpen(" + portName + ")", "the port could not be opened " +
-                                           "(it is missing, busy or refused the settings)");
+                    throw new NYQOpenException(portName, Marshal.GetLastWin32Error());
                 return new ReaderHandle(opened);
             });
         }

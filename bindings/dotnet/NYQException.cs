@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The one exception type of the class library: a call of the library failed. A reader's call carries
+// The exception type of the class library: a call of the library failed. A reader's call carries
 // the session's error code of that very call (the reader clears the code before each call); an open,
-// which leaves no session, and the PS/2 channel, which keeps no code, carry none.
+// which leaves no session, and the PS/2 channel, which keeps no code, carry none (a reader's failed
+// open is an NYQOpenException, with the system's cause instead).
 using System;
 
 namespace NYQLib

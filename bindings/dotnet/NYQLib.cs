@@ -71,7 +71,7 @@ namespace NYQLib
         /// <summary>NYQ_ERR_BAD_RESPONSE: an answer failed its checks (STX, LRC), or too few records acknowledged</summary>
         public const int ERR_BAD_RESPONSE = 9;
         // 10 is never recorded by the library.
-        /// <summary>NYQ_ERR_REFUSED: a firmware download could not start</summary>
+        /// <summary>NYQ_ERR_REFUSED: a firmware download could not start, or NYQClose was refused in a callback</summary>
         public const int ERR_REFUSED = 11;
 
         /// <summary>NYQ_EVENT_STATUS: the reader's readiness changed (and once after registration).</summary>
@@ -128,8 +128,10 @@ namespace NYQLib
         public const uint PS2_DOWNLOAD_FIRMWARE = 3;
 
         // Session.
-        /// <summary>Opens a session on a port ("COM1" to "COM10"; on POSIX also an absolute device path); IntPtr.Zero on failure.</summary>
-        [DllImport(Library, CallingConvention = CallingConvention.Winapi, CharSet = CharSet.Ansi, BestFitMapping = false)]
+        /// <summary>Opens a session on a port ("COM1" to "COM10"; on POSIX also an absolute device path); IntPtr.Zero on
+        /// failure, with the cause in Marshal.GetLastWin32Error() (errno on POSIX, GetLastError() on Windows).</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Winapi, CharSet = CharSet.Ansi, BestFitMapping = false,
+                   SetLastError = true)]
         public static extern IntPtr NYQOpen(string portName, int baudRate, int parity, int readTimeout);
         /// <summary>Stops the watcher, closes the port and destroys the session: 1, or 0 for a null handle or a refused close.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Winapi)]
@@ -226,7 +228,7 @@ namespace NYQLib
             new[] { "NYQ_ERR_READ", "a read delivered no byte" },
             new[] { "NYQ_ERR_BAD_RESPONSE", "an answer failed its checks (STX, LRC), or too few records acknowledged" },
             new[] { null, "never recorded by the library" }, // 10 has no name
-            new[] { "NYQ_ERR_REFUSED", "a firmware download could not start" },
+            new[] { "NYQ_ERR_REFUSED", "a firmware download could not start, or NYQClose was refused in a callback" },
         };
 
         static string[] ErrorEntry(int code)

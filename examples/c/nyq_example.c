@@ -19,18 +19,36 @@
 
 #include "NYQLib.h"
 
+/* The card-event callback runs on the library's watcher thread and the main thread reads what it
+ * counted: the counters are atomic, with Windows' own interlocked calls there (every compiler for
+ * Windows has them) and C11 atomics elsewhere. */
 #ifdef _WIN32
 #include <windows.h>
 static void PauseMs(unsigned int ms) {
     Sleep(ms);
 }
+typedef volatile LONG EventCount;
+static void CountEvent(EventCount* count) {
+    InterlockedIncrement(count);
+}
+static int EventsCounted(EventCount* count) {
+    return (int)InterlockedCompareExchange(count, 0, 0);
+}
 #else
+#include <stdatomic.h>
 #include <time.h>
 static void PauseMs(unsigned int ms) {
     struct timespec pause;
     pause.tv_sec = (time_t)(ms / 1000);
     pause.tv_nsec = (long)(ms % 1000) * 1000000L;
     nanosleep(&pause, NULL);
+}
+typedef atomic_int EventCount;
+static void CountEvent(EventCount* count) {
+    atomic_fetch_add(count, 1);
+}
+static int EventsCounted(EventCount* count) {
+    return atomic_load(count);
 }
 #endif
 
@@ -58,15 +76,15 @@ static int Failed(NYQHandle reader, const char* what) {
 }
 
 /* Callbacks are __cdecl (NYQ_CALLBACK); the card-event callback runs on the library's watcher thread. */
-static volatile int statusEvents = 0;
-static volatile int dataEvents = 0;
+static EventCount statusEvents = 0;
+static EventCount dataEvents = 0;
 static void NYQ_CALLBACK OnCardEvent(NYQHandle reader, int event, NYQParam param) {
     (void)reader;
     (void)param;
     if (event == NYQ_EVENT_DATA) {
-        dataEvents = dataEvents + 1; /* a frame waits: the host would NYQRead it now */
+        CountEvent(&dataEvents); /* a frame waits: the host would NYQRead it now */
     } else {
-        statusEvents = statusEvents + 1;
+        CountEvent(&statusEvents);
     }
 }
 
@@ -125,12 +143,12 @@ static int Run(NYQHandle reader, const char* firmwarePath) {
     }
 
     /* The watcher reports readiness once after registration; give it the time of one cycle. */
-    for (i = 0; i < 20 && statusEvents == 0; ++i) {
+    for (i = 0; i < 20 && EventsCounted(&statusEvents) == 0; ++i) {
         PauseMs(100);
     }
     NYQUnRegisterISR(reader);
-    printf("card events: %d status, %d data\n", statusEvents, dataEvents);
-    if (statusEvents == 0) {
+    printf("card events: %d status, %d data\n", EventsCounted(&statusEvents), EventsCounted(&dataEvents));
+    if (EventsCounted(&statusEvents) == 0) {
         printf("no status event arrived\n");
         return 1;
     }

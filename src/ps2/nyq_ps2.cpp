@@ -11,14 +11,16 @@ namespace nyq {
 namespace {
 
 // Takes `count` entries out of `ring`, pausing while it is empty; the pause counter runs over the
-// whole call, so the limit holds however the gaps fall.
+// whole call, so the limit holds however the gaps fall. A close that begins ends the call after the
+// pause in progress.
 template <typename Ring>
-int32_t TakeWithin(Ring& ring, platform::Clock& clock, int pauseLimit, uint8_t* buffer, int32_t count) {
+int32_t TakeWithin(Ring& ring, platform::Clock& clock, const ps2::CommandGate& gate, int pauseLimit,
+                   uint8_t* buffer, int32_t count) {
     int pauses = 0;
     for (int32_t i = 0; i < count; ++i) {
         while (!ring.Take(&buffer[i])) {
             clock.SleepMs(CNYQPS2::kPauseMs);
-            if (++pauses > pauseLimit) {
+            if (++pauses > pauseLimit || gate.Closing()) {
                 return -1;
             }
         }
@@ -37,6 +39,7 @@ bool CNYQPS2::Open() {
     if (tvicHandle != nullptr || !hardware || !ps2::ClaimKeyboardHook()) {
         return false;
     }
+    gate.Reopen();
     tvicHandle =
         hardware->OpenTVicHW32(nullptr, platform::kHardwareServiceName, platform::kHardwareDeviceName);
     if (tvicHandle == nullptr) {
@@ -54,20 +57,38 @@ void CNYQPS2::Close() {
     if (tvicHandle == nullptr) {
         return;
     }
+    platform::Platform& os = platform::OsPlatform();
+    // From inside a command on its own thread the wait would be for itself: the command's end closes.
+    if (!gate.BeginClose(os.CurrentThreadId())) {
+        return;
+    }
+    // The commands inside leave at their next port access or pause; none touches the handle after.
+    while (!gate.Empty()) {
+        os.GetClock().SleepMs(kCloseWaitStepMs);
+    }
     hardware->UnhookKeyboard(tvicHandle);
     hardware->CloseTVicHW32(tvicHandle);
     tvicHandle = nullptr;
     ps2::ReleaseKeyboardHook();
 }
 
+bool CNYQPS2::BeginCommand() {
+    return gate.Enter(platform::OsPlatform().CurrentThreadId());
+}
+
+bool CNYQPS2::CloseFromItsOwnCommand() {
+    return tvicHandle != nullptr && !gate.BeginClose(platform::OsPlatform().CurrentThreadId());
+}
+
 int32_t CNYQPS2::SendBytes(const uint8_t* bytes, int32_t count) {
-    if (tvicHandle == nullptr) {
+    if (!Usable()) {
         return -1;
     }
     // Whatever came before belongs to no answer of these bytes.
     ps2::ResetCaptureRings();
     for (int32_t i = 0; i < count; ++i) {
-        if (!WaitInputEmpty()) {
+        // A close may have begun while the controller emptied its buffer.
+        if (!WaitInputEmpty() || !Usable()) {
             return -1;
         }
         hardware->SetPortByte(tvicHandle, platform::kKeyboardDataPort, bytes[i]);
@@ -76,22 +97,28 @@ int32_t CNYQPS2::SendBytes(const uint8_t* bytes, int32_t count) {
 }
 
 bool CNYQPS2::WaitInputEmpty() {
-    if (tvicHandle == nullptr) {
-        return false;
-    }
-    const auto empty = [this] {
-        return (hardware->GetPortByte(tvicHandle, platform::kKeyboardStatusPort) &
-                platform::kInputBufferFull) == 0;
+    // Each read of the status port first looks whether a close has begun: then the wait ends at once.
+    bool closing = false;
+    const auto empty = [this, &closing] {
+        closing = !Usable();
+        return !closing && (hardware->GetPortByte(tvicHandle, platform::kKeyboardStatusPort) &
+                            platform::kInputBufferFull) == 0;
     };
     for (int poll = 0; poll < kInputPollsWithoutPause; ++poll) {
         if (empty()) {
             return true;
+        }
+        if (closing) {
+            return false;
         }
     }
     for (int pause = 0; pause < kInputPauseLimit; ++pause) {
         clock.SleepMs(kPauseMs);
         if (empty()) {
             return true;
+        }
+        if (closing) {
+            return false;
         }
     }
     // The pause that would go past the limit ends the wait, as in the readers.
@@ -100,17 +127,17 @@ bool CNYQPS2::WaitInputEmpty() {
 }
 
 int32_t CNYQPS2::ReadScanCodes(uint8_t* buffer, int32_t count) {
-    if (tvicHandle == nullptr) {
+    if (!Usable()) {
         return -1;
     }
-    return TakeWithin(ps2::scanCodeRing, clock, kScanCodePauseLimit, buffer, count);
+    return TakeWithin(ps2::scanCodeRing, clock, gate, kScanCodePauseLimit, buffer, count);
 }
 
 int32_t CNYQPS2::ReadDigits(uint8_t* buffer, int32_t count) {
-    if (tvicHandle == nullptr) {
+    if (!Usable()) {
         return -1;
     }
-    return TakeWithin(ps2::digitRing, clock, kDigitPauseLimit, buffer, count);
+    return TakeWithin(ps2::digitRing, clock, gate, kDigitPauseLimit, buffer, count);
 }
 
 }  // namespace nyq

@@ -9,6 +9,7 @@
 
 #include "platform/hardware_access.h"
 #include "platform/platform.h"
+#include "ps2/command_gate.h"
 
 namespace nyq {
 
@@ -35,9 +36,28 @@ class CNYQPS2 {
     // already, when another channel of the process holds the hook, or when the hardware access
     // cannot be opened.
     bool Open();
-    // Removes the hook and closes the hardware access; nothing on a closed channel.
+    // Removes the hook and closes the hardware access; nothing on a closed channel. A command that
+    // another thread runs on the channel ends at its next port access or pause, and Close waits for
+    // it first (polling every kCloseWaitStepMs of real time): at most one pause of kPauseMs, or the
+    // progress report that the host's callback is making, or the reading of a firmware file. From
+    // inside a command of the channel on that command's thread it only marks the channel closing, and
+    // the command's end closes it (see EndCommand).
     void Close();
     bool IsOpen() const { return tvicHandle != nullptr; }
+
+    // Run by NYQControlPS2 around each command, on the host's thread. BeginCommand is false when the
+    // channel is closing (the command must not run); EndCommand follows every BeginCommand and is true
+    // when the channel was closed from inside a command and this one was the last: the caller then
+    // calls Close and destroys the channel.
+    bool BeginCommand();
+    bool EndCommand() { return gate.Leave(); }
+    // NYQClosePS2 from inside a command of this channel on its own thread (the host's progress
+    // callback): true when that is so, and the channel is then marked closing and left to EndCommand;
+    // false (nothing done) when the caller closes it with Close.
+    bool CloseFromItsOwnCommand();
+
+    // Real time between two looks of Close at the commands still inside.
+    static constexpr uint32_t kCloseWaitStepMs = 1;
 
     // Empties both capture rings, then writes the bytes to the data port one by one, each once the
     // controller can take it. The count, or -1 when the channel is closed or the controller stopped
@@ -52,9 +72,13 @@ class CNYQPS2 {
     int32_t ReadDigits(uint8_t* buffer, int32_t count);
 
   private:
+    // Whether a command may go on touching the port: the channel is open and no close has begun.
+    bool Usable() const { return tvicHandle != nullptr && !gate.Closing(); }
+
     std::shared_ptr<platform::HardwareAccess> hardware;
     platform::Clock& clock;
     platform::HardwareHandle tvicHandle = nullptr;
+    ps2::CommandGate gate;
 };
 
 }  // namespace nyq

@@ -4,7 +4,7 @@
 # walking the "Subcommands:" of each help) has its section in the page, every option of its help appears
 # there, the page renders without a warning, and the completion offers each command's subcommands and
 # options, skips the values of options, completes file names where a file is named and, after a "--" of
-# a command that runs one, that command.
+# a command that runs one, that command, whose usage line and synopsis show the "-- COMMAND".
 #
 #   tests/help/help_pages_test.sh TOOL NAME MAN_PAGE COMPLETION
 set -euo pipefail
@@ -41,6 +41,7 @@ commands "" >"$work/commands"
 LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$page" 2>"$work/groff.log" || true
 [ -s "$work/groff.log" ] && fail "$page renders with warnings: $(cat "$work/groff.log")"
 LC_ALL=C.UTF-8 MANWIDTH=250 man -l "$page" 2>/dev/null | col -b >"$work/page.txt"
+awk '/^SYNOPSIS/ { on = 1; next } on && /^[A-Z]/ { exit } on { sub(/^ +/, ""); print }' "$work/page.txt" >"$work/synopsis.txt"
 while read -r path; do
   [ -z "$path" ] || grep -qE "^ +$name $path( |$)" "$work/page.txt" || fail "$page has no section for '$name $path'"
   for option in $(options_of "$path"); do
@@ -91,6 +92,14 @@ while read -r path; do
     # shellcheck disable=SC2086
     got=$(cd "$work/files" && complete_line "$name" $path "rea")
     [ "$got" = reader.cfg ] || fail "'$name $path rea<TAB>' offers '$got', not reader.cfg"
+  fi
+  # A command that runs a COMMAND says on its usage line, and so in the page's synopsis, where it goes.
+  # shellcheck disable=SC2086
+  usage=$("$tool" $path --help | sed -n 's/^Usage: [^ ]*//p')
+  # shellcheck disable=SC2086
+  if [ -z "$(subcommands_of "$path")" ] && "$tool" $path --help | grep -qw 'COMMAND'; then
+    [[ $usage == *" -- COMMAND"* ]] || fail "'$name $path --help' names COMMAND but its usage line is '$usage'"
+    grep -qF -- "$name$usage" "$work/synopsis.txt" || fail "the synopsis of $page lacks '$name$usage'"
   fi
   # shellcheck disable=SC2086
   if "$tool" $path --help | grep -q -- '-- COMMAND'; then

@@ -18,6 +18,7 @@
  * Exit status: 0 when every check passed, 1 when one failed, 2 on a usage error, 3 when the port does
  * not open.
  */
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -87,16 +88,17 @@ static void Config(NYQHandle reader) {
           "the stored word reads back");
 }
 
-static volatile int dataEvents = 0;
-static volatile int statusEvents = 0;
+/* Counted on the library's watcher thread, read on the main thread. */
+static atomic_int dataEvents = 0;
+static atomic_int statusEvents = 0;
 
 static void NYQ_CALLBACK OnCardEvent(NYQHandle reader, int event, NYQParam param) {
     (void)reader;
     (void)param;
     if (event == NYQ_EVENT_DATA) {
-        ++dataEvents;
+        atomic_fetch_add(&dataEvents, 1);
     } else if (event == NYQ_EVENT_STATUS) {
-        ++statusEvents;
+        atomic_fetch_add(&statusEvents, 1);
     }
 }
 
@@ -104,12 +106,12 @@ static void StatusEvents(NYQHandle reader, const char* countText) {
     const int wanted = atoi(countText);
     int waited = 0;
     Check(wanted > 0 && NYQRegisterISR(reader, OnCardEvent, 7) == 1, "the card-event callback is registered");
-    while (statusEvents < wanted && waited < 5000) {
+    while (atomic_load(&statusEvents) < wanted && waited < 5000) {
         SleepMs(20);
         waited += 20;
     }
     NYQUnRegisterISR(reader);
-    Check(statusEvents >= wanted, "the readiness events come as CTS changes");
+    Check(atomic_load(&statusEvents) >= wanted, "the readiness events come as CTS changes");
 }
 
 static void Event(NYQHandle reader, const char* dataHex) {
@@ -119,11 +121,11 @@ static void Event(NYQHandle reader, const char* dataHex) {
     int waited = 0;
     int got = 0;
     Check(length > 0 && NYQRegisterISR(reader, OnCardEvent, 7) == 1, "the card-event callback is registered");
-    while (dataEvents == 0 && waited < 5000) {
+    while (atomic_load(&dataEvents) == 0 && waited < 5000) {
         SleepMs(20);
         waited += 20;
     }
-    Check(dataEvents > 0, "a data event comes");
+    Check(atomic_load(&dataEvents) > 0, "a data event comes");
     got = NYQRead(reader, frame, length + 4, NULL);
     Check(got == length + 4 && frame[0] == 0x02 && frame[1] == 0 && frame[2] == length &&
               memcmp(frame + 3, data, (size_t)length) == 0 && NYQCheckDataValidity(frame, got) == 1,

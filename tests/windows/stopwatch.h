@@ -10,11 +10,12 @@ namespace nyq::wintest {
 
 class Stopwatch {
   public:
-    Stopwatch() : start(platform::win32::GetTickCount64()) {}
-    uint64_t ElapsedMs() const { return platform::win32::GetTickCount64() - start; }
+    Stopwatch() : start(platform::win32::GetTickCount()) {}
+    // The 32-bit counter of every Windows; its wrap drops out of the difference.
+    uint64_t ElapsedMs() const { return static_cast<uint32_t>(platform::win32::GetTickCount() - start); }
 
   private:
-    uint64_t start;
+    uint32_t start;
 };
 
 // Lower bounds of the library's fixed waits, each less a margin for the tick counter's coarse steps: a

@@ -5,8 +5,10 @@
 // the library expects of the calls.
 //
 // A few calls of its own (StandIn*) let the check program give the reader its behaviour and compare
-// what it received; they act on the controller of the open handle.
+// what it received; they act on the controller of the open handle. A call with a handle once that has
+// been closed is counted for as long as the DLL stays loaded (StandInCallsAfterClose).
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -23,8 +25,12 @@ using nyq::platform::ScanCodeHook;
 
 // The controller of the open handle; the stand-in hands out one handle at a time.
 nyq::sim::SimPs2Controller* controller = nullptr;
+std::atomic<int> callsAfterClose{0};
 
 nyq::sim::SimPs2Controller* ControllerOf(HardwareHandle handle) {
+    if (controller == nullptr && handle != nullptr) {
+        callsAfterClose.fetch_add(1);
+    }
     return controller != nullptr && handle != nullptr ? controller : nullptr;
 }
 
@@ -129,6 +135,24 @@ int __stdcall StandInImageTaken(uint8_t* image, int capacity) {
         std::memcpy(image, taken.data(), count);
     }
     return static_cast<int>(taken.size());
+}
+
+// The input buffer shows full on every status read (nonzero), as on a controller that hangs, or as
+// usual again (0).
+void __stdcall StandInSetInputStuck(int stuck) {
+    if (controller != nullptr) {
+        controller->SetInputStuck(stuck != 0);
+    }
+}
+
+// Reads of the status port so far on the open handle.
+int __stdcall StandInStatusReads() {
+    return controller != nullptr ? controller->StatusReads() : 0;
+}
+
+// Calls that came with a handle after it had been closed, since the DLL was loaded.
+int __stdcall StandInCallsAfterClose() {
+    return callsAfterClose.load();
 }
 
 // Calls with another handle than the open one, and bytes written while the controller was busy.

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/regular_file.h"
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_tick_count.h"
 #include "session/reader_open.h"
 #include "stopwatch.h"
 #include "test_options.h"
@@ -138,13 +139,21 @@ void CheckThreads(CheckHarness& harness) {
     harness.Check(finished.load(), "destroying a thread object waits for the thread's end");
 }
 
+// The clock on GetTickCount64, and on the 32-bit GetTickCount that a Windows without it has: both
+// measure a sleep as long as it lasted.
 void CheckClock(CheckHarness& harness) {
     platform::Clock& clock = OsPlatform().GetClock();
-    const uint64_t before = clock.NowMs();
-    clock.SleepMs(kShortWaitMs);
-    const uint64_t after = clock.NowMs();
-    harness.Check(after >= before + kShortWaitMinimumMs, "SleepMs(%u) sleeps as long, by NowMs (%llu ms)",
-                  kShortWaitMs, static_cast<unsigned long long>(after - before));
+    for (const bool fallback : {false, true}) {
+        platform::win32::UseTickCountFallback(fallback);
+        const char* counter = fallback ? "GetTickCount" : "GetTickCount64";
+        const uint64_t before = clock.NowMs();
+        clock.SleepMs(kShortWaitMs);
+        const uint64_t after = clock.NowMs();
+        harness.Check(after >= before + kShortWaitMinimumMs && after < before + 60000,
+                      "SleepMs(%u) sleeps as long, by NowMs on %s (%llu ms)", kShortWaitMs, counter,
+                      static_cast<unsigned long long>(after - before));
+    }
+    platform::win32::UseTickCountFallback(false);
 }
 
 bool WriteBytes(const char* path, const char* bytes, size_t length) {

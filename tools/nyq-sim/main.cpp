@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pty/supervised_command.h"
@@ -65,6 +67,17 @@ constexpr char kServeHelp[] =
     "The reader acts as though RTS were held high. PATH must not exist, or be a symbolic link to a pty (an "
     "earlier server's): anything else of that name is left alone and refused. Exit status: 0 at the end, 1 "
     "when PATH is refused or the pty or the link cannot be made, 2 on a usage error.";
+
+// CLI11 builds a usage line from the options it parses; the command after "--" is left to Main, so
+// `run`'s usage line (and the man page's synopsis, which is made from it) adds it here.
+class RunHelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        std::string usage = CLI::Formatter::make_usage(app, std::move(name));
+        const std::size_t end = usage.find_last_not_of('\n');
+        return usage.insert(end == std::string::npos ? 0 : end + 1, " -- COMMAND [ARGS...]");
+    }
+};
 
 struct RunChoices {
     int com = 1;
@@ -178,7 +191,7 @@ int Main(int argc, char** argv) {
                     "the Wine prefix whose dosdevices/comN is pointed at the reader (default: $WINEPREFIX, "
                     "else ~/.wine when COMMAND is wine or a .exe, else none)");
     AddReaderOptions(*run, readerChoices);
-    run->footer("The command and its arguments follow a \"--\": nyq-sim run [OPTIONS] -- COMMAND [ARGS...]");
+    run->formatter(std::make_shared<RunHelpFormatter>());
 
     CLI::App* serve = app.add_subcommand("serve", kServeHelp);
     serve->add_option("--link", serveChoices.link, "the symbolic link to the pty's slave")->required();

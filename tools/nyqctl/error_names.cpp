@@ -26,7 +26,7 @@ constexpr std::array<ErrorText, kLastErrorCode + 1> kErrorTexts{{
     {"NYQ_ERR_READ", "a read delivered no byte"},
     {"NYQ_ERR_BAD_RESPONSE", "an answer failed its checks (STX, LRC), or too few records acknowledged"},
     {"(10)", "never recorded by the library"},
-    {"NYQ_ERR_REFUSED", "a firmware download could not start"},
+    {"NYQ_ERR_REFUSED", "a firmware download could not start, or NYQClose was refused in a callback"},
 }};
 
 }  // namespace

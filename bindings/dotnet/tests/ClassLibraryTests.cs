@@ -69,6 +69,19 @@ static class ClassLibraryTests
         NYQException open = Thrown<NYQException>(() => new CardReader("COM11").Open());
         Check(open != null && open.Code == null && open.Message.Contains("COM11"),
               "an open refused by the library throws NYQException without a code, naming the port");
+        var opens = new[] {
+            new { Port = "/no/such/port", Errno = 2, Text = "No such file or directory" },
+            new { Port = "/dev/null", Errno = 25, Text = "Inappropriate ioctl for device" },
+            new { Port = "COM11", Errno = 22, Text = "Invalid argument" },
+        };
+        foreach (var o in opens)
+        {
+            NYQOpenException e = Thrown<NYQOpenException>(() => new CardReader(o.Port).Open());
+            Check(e != null && e.NativeErrorCode == o.Errno && e.SystemMessage == o.Text && e.PortName == o.Port &&
+                  e.Code == null && e.Message == string.Format("NYQOpen({0}) failed: {1} (errno {2})", o.Port, o.Text, o.Errno),
+                  string.Format("an open of {0} throws NYQOpenException with errno {1}, \"{2}\" (got {3})", o.Port, o.Errno,
+                                o.Text, e == null ? "no exception" : e.NativeErrorCode + ": " + e.Message));
+        }
         Check(CardReader.LibraryVersion == new Version(0, 8), "LibraryVersion is 0.8");
         Check(CardReader.CalculateLrc(new byte[] { 0x02, 0x05, 0x00, 0x00 }) == 0x07, "the LRC of 02 05 00 00 is 07");
         Check(CardReader.IsValidFrame(new byte[] { 0x02, 0x05, 0x00, 0x00, 0x07 }) &&

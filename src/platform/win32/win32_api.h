@@ -136,8 +136,9 @@ HANDLE __stdcall CreateThread(SECURITY_ATTRIBUTES* threadAttributes, SIZE_T stac
                               DWORD* threadId);
 DWORD __stdcall GetCurrentThreadId();
 
-// Time.
-ULONGLONG __stdcall GetTickCount64();
+// Time. The 64-bit tick count is TickCount64 (win32_tick_count.h): GetTickCount64 is not on every
+// Windows the library runs on.
+DWORD __stdcall GetTickCount();
 void __stdcall Sleep(DWORD milliseconds);
 
 }  // extern "C"

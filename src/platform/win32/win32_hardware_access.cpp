@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The keyboard controller through TVicHW32.dll. The library does not import it: the DLL is loaded when
 // a channel first opens, so that a host that never uses the PS/2 line runs without it, and it is
-// looked for only where the system keeps libraries (the application's folder and System32), so that a
-// TVicHW32.dll planted beside a document or on the PATH is never run. Each channel holds its own
-// reference to the DLL and gives it back when it closes or fails to open.
+// looked for only where the system keeps libraries (the application's folder and System32, see
+// win32_library_loading.h), so that a TVicHW32.dll planted beside a document or on the PATH is never run.
+// Each channel holds its own reference to the DLL and gives it back when it closes or fails to open.
 #include <cstring>
 #include <new>
 
 #include "platform/hardware_access.h"
+#include "platform/win32/win32_library_loading.h"
 #include "platform/win32/win32_module_api.h"
 
 namespace nyq::platform {
@@ -122,7 +123,7 @@ class Win32HardwareAccess final : public HardwareAccess {
   private:
     // Loads the DLL and finds all nine calls; on any failure nothing stays loaded.
     bool Load() {
-        module = win32::LoadLibraryExA(kLibraryName, nullptr, win32::kLoadLibrarySearchDefaultDirs);
+        module = win32::LoadLibraryFromKnownFolders(kLibraryName);
         if (module == nullptr) {
             return false;
         }

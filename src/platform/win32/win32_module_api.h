@@ -11,6 +11,15 @@ namespace nyq::platform::win32 {
 // LoadLibraryExA: search only the application's folder, System32 and the folders added for the
 // process, never the current directory or the PATH.
 constexpr DWORD kLoadLibrarySearchDefaultDirs = 0x00001000u;
+// LoadLibraryExA: search System32 only.
+constexpr DWORD kLoadLibrarySearchSystem32 = 0x00000800u;
+// LoadLibraryExA with an absolute path: the DLL's own folder comes first in the search for what it
+// imports. Known to every Windows; the search flags above only to Windows 8, or to Vista SP2 and 7 with
+// the update that brought AddDllDirectory, and the others refuse them with ERROR_INVALID_PARAMETER
+// (kErrorInvalidParameter, win32_api.h).
+constexpr DWORD kLoadWithAlteredSearchPath = 0x00000008u;
+// The longest path that the A calls take.
+constexpr DWORD kMaxPath = 260;
 
 // GetProcAddress's generic function pointer, converted by the caller to the function's real type.
 using ProcAddress = void (*)();
@@ -25,6 +34,8 @@ BOOL __stdcall FreeLibrary(HINSTANCE module);
 HINSTANCE __stdcall GetModuleHandleA(const char* moduleName);
 BOOL __stdcall GetModuleHandleExA(DWORD flags, const char* moduleName, HINSTANCE* module);
 [[noreturn]] void __stdcall FreeLibraryAndExitThread(HINSTANCE module, DWORD exitCode);
+DWORD __stdcall GetModuleFileNameA(HINSTANCE module, char* fileName, DWORD size);
+unsigned __stdcall GetSystemDirectoryA(char* buffer, unsigned size);
 }
 
 }  // namespace nyq::platform::win32

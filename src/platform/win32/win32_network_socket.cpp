@@ -8,7 +8,9 @@
 
 #include "platform/network/network_port_name.h"
 #include "platform/network/network_serial_device.h"
+#include "platform/win32/win32_library_loading.h"
 #include "platform/win32/win32_module_api.h"
+#include "platform/win32/win32_tick_count.h"
 #include "platform/win32/win32_winsock_api.h"
 
 namespace nyq::platform {
@@ -52,7 +54,7 @@ bool Resolve(win32::HINSTANCE module, const char* name, Function* target) {
 
 bool Load(Winsock* calls) {
     // System32 only: a ws2_32.dll beside a document or on the PATH is never run.
-    win32::HINSTANCE module = win32::LoadLibraryExA("ws2_32.dll", nullptr, win32::kLoadLibrarySearchSystem32);
+    win32::HINSTANCE module = win32::LoadSystemLibrary("ws2_32.dll");
     if (module == nullptr) {
         return false;
     }
@@ -83,7 +85,7 @@ const Winsock* LoadedWinsock() {
 }
 
 uint64_t NowMs() {
-    return win32::GetTickCount64();
+    return win32::TickCount64();
 }
 
 // Whether `socket` becomes readable (or writable) within `ms`: 1, 0, or -1 on an error.

@@ -10,6 +10,7 @@
 #include "platform/win32/win32_module_api.h"
 #include "platform/win32/win32_network_socket.h"
 #include "platform/win32/win32_serial_device.h"
+#include "platform/win32/win32_tick_count.h"
 
 namespace nyq::platform {
 namespace {
@@ -104,7 +105,7 @@ class Win32Thread final : public Thread {
 
 class TickClock final : public Clock {
   public:
-    uint64_t NowMs() override { return win32::GetTickCount64(); }
+    uint64_t NowMs() override { return win32::TickCount64(); }
     void SleepMs(uint32_t ms) override { win32::Sleep(ms); }
 };
 

@@ -9,6 +9,7 @@
 #include "platform/read_timer.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_module_api.h"
+#include "platform/win32/win32_tick_count.h"
 
 namespace nyq::platform {
 namespace {
@@ -163,7 +164,7 @@ class Win32SerialDevice final : public SerialDevice {
         if (win32::GetCommTimeouts(handle, &inForce) == win32::kFalse) {
             return Read(byte, 1, transferred);
         }
-        const ReadTimer timer(FromNative(inForce), 1, win32::GetTickCount64());
+        const ReadTimer timer(FromNative(inForce), 1, win32::TickCount64());
         win32::COMMTIMEOUTS slice = inForce;
         slice.ReadIntervalTimeout = 0;
         slice.ReadTotalTimeoutMultiplier = 0;
@@ -184,7 +185,7 @@ class Win32SerialDevice final : public SerialDevice {
                 *transferred = 1;
                 break;
             }
-            if (win32::GetTickCount64() >= deadline) {
+            if (win32::TickCount64() >= deadline) {
                 break;
             }
         }

@@ -37,9 +37,6 @@ constexpr DWORD kWsaEHostUnreach = 10065;
 constexpr DWORD kWsaHostNotFound = 11001;
 constexpr DWORD kErrorModNotFound = 126;
 
-// LoadLibraryExA: search System32 only.
-constexpr DWORD kLoadLibrarySearchSystem32 = 0x00000800u;
-
 struct sockaddr;
 
 // Winsock's own layout: the canonical name comes before the address, unlike POSIX.

@@ -45,7 +45,7 @@ _MEANINGS = {
     ErrorCode.ERR_WRITE: "a write moved no byte",
     ErrorCode.ERR_READ: "a read delivered no byte",
     ErrorCode.ERR_BAD_RESPONSE: "an answer failed its checks (STX, LRC), or too few records acknowledged",
-    ErrorCode.ERR_REFUSED: "a firmware download could not start",
+    ErrorCode.ERR_REFUSED: "a firmware download could not start, or NYQClose was refused in a callback",
 }
 
 OK = ErrorCode.OK
