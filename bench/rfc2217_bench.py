@@ -15,6 +15,7 @@ read. The figures are the medians over the rounds, and each ratio is the library
 import argparse
 import ctypes
 import os
+import shutil
 import signal
 import socket
 import statistics
@@ -23,7 +24,11 @@ import sys
 import tempfile
 import time
 
-import serial  # python3-serial
+try:
+    import serial  # python3-serial
+except ImportError:
+    sys.exit("rfc2217_bench.py needs pySerial: Debian's python3-serial, with the system's python3 "
+             "(/usr/bin/python3 bench/rfc2217_bench.py) when another python3 comes first on PATH")
 
 EXCHANGE = bytes([0x02, 0x05, 0x00, 0x00, 0x07])
 DOWNLOAD_START = bytes([0x02, 0x09, 0x00, 0x00, 0x0B])
@@ -50,18 +55,26 @@ def start_server(build, folder, records):
                    f"  accepter: telnet(rfc2217),tcp,127.0.0.1,{port}\n"
                    "  connector: serialdev,/dev/ttyS0,9600n81,local\n")
     pid_file = os.path.join(folder, "ser2net.pid")
-    log = open(os.path.join(folder, "ser2net.log"), "w")
+    # Debian gives /usr/sbin, where ser2net is, to the PATH of root only.
+    ser2net = shutil.which("ser2net") or shutil.which("ser2net", path="/usr/sbin")
+    if ser2net is None:
+        sys.exit("rfc2217_bench.py needs ser2net (Debian's ser2net)")
+    log = open(os.path.join(folder, "ser2net.log"), "w+")
     process = subprocess.Popen(
         [os.path.join(build, "tools", "nyq-sim"), "run", "--com", "1", "--download", "bin",
-         "--download-records", str(records), "--", "ser2net", "-u", "-n", "-d", "-c", config, "-P", pid_file],
+         "--download-records", str(records), "--", ser2net, "-u", "-n", "-d", "-c", config, "-P", pid_file],
         stdout=log, stderr=log)
     for _ in range(200):
+        if process.poll() is not None:
+            break
         try:
             socket.create_connection(("127.0.0.1", port), timeout=1).close()
             return process, port, pid_file
         except OSError:
             time.sleep(0.05)
-    sys.exit("ser2net did not listen; see " + log.name)
+    # The log's folder goes with the run: what it holds is shown here.
+    log.seek(0)
+    sys.exit(f"ser2net did not listen on port {port} (nyq-sim's status: {process.poll()}):\n" + log.read())
 
 
 def stop_server(process, pid_file):

@@ -130,20 +130,23 @@ typedef struct FirmwareRequest {
 /* Opens the port, raises RTS and waits 1500 ms. Blocks on the system's open of the device, then 1500 ms.
  * Null on any failure (no session is left to read a code from); where the system keeps the cause:
  * errno on POSIX, GetLastError() on Windows (after a successful open either may hold any value):
- *   cause                                        errno      GetLastError()
- *   a name the library does not take, or null     EINVAL     ERROR_INVALID_NAME (123)
- *   baud rate or parity code out of range         EINVAL     ERROR_INVALID_PARAMETER (87)
- *   no such port or path                          ENOENT     ERROR_FILE_NOT_FOUND (2)
- *   the user may not open the port                EACCES     ERROR_ACCESS_DENIED (5)
- *   another program or session holds the port     EBUSY      ERROR_ACCESS_DENIED (5)
- *   no serial line (a file, a device of another   ENOTTY     the system's code for the driver
+ *   cause                                         errno            GetLastError()
+ *   a name the library does not take, or null     EINVAL           ERROR_INVALID_NAME (123)
+ *   baud rate or parity code out of range         EINVAL           ERROR_INVALID_PARAMETER (87)
+ *   no such port or path                          ENOENT           ERROR_FILE_NOT_FOUND (2)
+ *   the user may not open the port                EACCES           ERROR_ACCESS_DENIED (5)
+ *   another program or session holds the port     EBUSY            ERROR_ACCESS_DENIED (5)
+ *   no serial line (a file, a device of another   ENOTTY           the system's code for the driver
  *     class, a terminal without modem lines)
- *   settings the driver does not put into force   EINVAL     the system's code (SetCommState)
- *   no memory for the session or its locks        ENOMEM     ERROR_NOT_ENOUGH_MEMORY (8)
- *   a serial device server that is not there      ECONNREFUSED WSAECONNREFUSED (10061)
- *   one that does not connect or answer in time   ETIMEDOUT  WSAETIMEDOUT (10060)
- *   one without the COM-PORT option (RFC 2217)    EPROTONOSUPPORT WSAEPROTONOSUPPORT (10043)
- *   anything else the system refused              its own    its own
+ *   settings the driver does not put into force   EINVAL           the system's code (SetCommState)
+ *   no memory for the session or its locks        ENOMEM           ERROR_NOT_ENOUGH_MEMORY (8)
+ *   a server's name that resolves to no address   EHOSTUNREACH     WSAHOST_NOT_FOUND (11001)
+ *   a serial device server that is not there      ECONNREFUSED     WSAECONNREFUSED (10061)
+ *   one that does not connect or answer in time   ETIMEDOUT        WSAETIMEDOUT (10060)
+ *   one without the COM-PORT option (RFC 2217)    EPROTONOSUPPORT  WSAEPROTONOSUPPORT (10043)
+ *   one that drops the connection (ser2net, while ECONNRESET       WSAECONNRESET (10054)
+ *     another client holds the port)
+ *   anything else the system refused              its own          its own
  * A POSIX device path that is no terminal (by the kernel's device class) is refused before it is
  * opened. A terminal gets back the settings it had before the open when the open fails and at
  * NYQClose. */

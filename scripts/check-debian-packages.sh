@@ -3,7 +3,8 @@
 # Builds the Debian packages of the source tree (debian/) as a distribution would, checks them with
 # lintian, installs them, and takes the installed packages as a host does: a C host built through
 # pkg-config and one through find_package, both run; nyqlib imported by the system's python3; the
-# installed nyqctl's demo against its reader emulator; the man pages and the completions in place. The
+# installed tools on the installed library (nyqctl's package asks for its very version), and nyqctl's
+# demo against its reader emulator; the man pages and the completions in place. The
 # packages are removed again at the end, also after a failure.
 #
 #   scripts/check-debian-packages.sh WORK_DIR      (NYQ_JOBS=N: build with N jobs)
@@ -38,6 +39,12 @@ for package in "${packages[@]}"; do
   [ -n "$deb" ] || fail "no package $package $version was built"
   debs+=("$deb")
 done
+
+step "nyqctl depends on libnyqlib0 of its own version"
+# The tools use the library's private node, which may change with any version.
+nyqctl_depends=$(dpkg-deb -f "$(find "$work" -maxdepth 1 -name "nyqctl_${version}_*.deb" -print -quit)" Depends)
+[[ ", $nyqctl_depends," == *", libnyqlib0 (= $version),"* ]] ||
+  fail "nyqctl depends on '$nyqctl_depends', not on libnyqlib0 (= $version)"
 
 step "lintian"
 lintian --fail-on error "$work/nyqlib_${version}_${arch}.changes" >"$work/lintian.log" 2>&1 ||
@@ -83,6 +90,19 @@ found=$(cd / && env -u PYTHONPATH -u NYQLIB_LIBRARY /usr/bin/python3 -c \
 major=$(sed -n 's/^#define NYQ_VERSION_MAJOR \([0-9]*\)/\1/p' /usr/include/NYQLib.h)
 minor=$(sed -n 's/^#define NYQ_VERSION_MINOR \([0-9]*\)/\1/p' /usr/include/NYQLib.h)
 [ "$found" = "/usr/lib/python3/dist-packages/nyqlib/__init__.py ($major, $minor)" ] || fail "python3 imported $found"
+
+step "the installed tools use the installed library"
+installed_library=$(dpkg -L libnyqlib0 | grep '/libNYQLib\.so\.0$')
+for tool in nyqctl nyq-sim; do
+  found=$(cd / && env -u LD_LIBRARY_PATH ldd "/usr/bin/$tool" | awk '$1 == "libNYQLib.so.0" { print $3 }')
+  if [ -z "$found" ] || [ "$(realpath "$found")" != "$(realpath "$installed_library")" ]; then
+    fail "/usr/bin/$tool finds libNYQLib.so.0 at '$found', not at $installed_library"
+  fi
+  runpath=$(readelf -d "/usr/bin/$tool" | grep -E 'R(UN)?PATH' || true)
+  if [ -n "$runpath" ]; then
+    fail "/usr/bin/$tool has a RUNPATH: $runpath"
+  fi
+done
 
 step "nyqctl --sim demo"
 (cd / && /usr/bin/nyqctl --sim demo) >"$work/demo.log" 2>&1 || { cat "$work/demo.log"; fail "the installed nyqctl's demo failed"; }

@@ -80,6 +80,24 @@ for tool in nyqctl nyq-mkfirmware nyq-sim; do
     done
   fi
 done
+# The installed tools use the installed library, found from their own place, and nothing of the build.
+for tool in nyqctl nyq-sim; do
+  [ -x "$prefix/bin/$tool" ] || continue
+  runpath=$(readelf -d "$prefix/bin/$tool" | grep -E 'R(UN)?PATH' || true)
+  if [[ $runpath == *"$build"* ]]; then
+    fail "the installed $tool keeps a RUNPATH into the build tree: $runpath"
+  fi
+  found=$(env -u LD_LIBRARY_PATH ldd "$prefix/bin/$tool" | awk '$1 == "libNYQLib.so.0" { print $3 }')
+  if [ -z "$found" ] || [ "$(realpath "$found")" != "$(realpath "$libdir/libNYQLib.so.0")" ]; then
+    fail "the installed $tool finds libNYQLib.so.0 at '$found', not in $libdir"
+  fi
+done
+if [ -x "$prefix/bin/nyqctl" ] && [ -x "$prefix/bin/nyq-mkfirmware" ]; then
+  step "the installed nyqctl checks a firmware file through the installed library"
+  env -u LD_LIBRARY_PATH "$prefix/bin/nyq-mkfirmware" hex "$work/check.hex" --records 3 >/dev/null
+  env -u LD_LIBRARY_PATH "$prefix/bin/nyqctl" firmware --check "$work/check.hex" >"$work/check.log" 2>&1 ||
+    { cat "$work/check.log"; fail "the installed nyqctl does not check a firmware file"; }
+fi
 
 # Once in a project with C and C++, once in a C-only project, whose link of the static library has
 # no C++ driver to bring the C++ runtime.

@@ -71,6 +71,12 @@ TEST(NyqctlCommandLine, UnknownCommandIsNamedWithTheNearestOne) {
         EXPECT_NE(run.errorText.find(c.message), std::string::npos) << run.errorText;
         EXPECT_EQ(run.errorText.find("A subcommand is required"), std::string::npos) << run.errorText;
     }
+    // A misspelt option is named as such, and the value after it is not taken for a command.
+    const ToolRun misspeltOption = RunTool(kNyqctlPath, {"--prot", "COM3", "status"});
+    EXPECT_EQ(misspeltOption.exitStatus, 2);
+    EXPECT_NE(misspeltOption.errorText.find("--prot"), std::string::npos) << misspeltOption.errorText;
+    EXPECT_EQ(misspeltOption.errorText.find("unknown command"), std::string::npos)
+        << misspeltOption.errorText;
     std::vector<std::string> json = {"--json", "statsu"};
     const std::vector<nlohmann::json> records = JsonRecords(RunTool(kNyqctlPath, json));
     ASSERT_EQ(records.size(), 1u);

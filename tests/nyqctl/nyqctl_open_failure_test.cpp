@@ -94,6 +94,9 @@ TEST(NyqctlOpenFailure, SerialDeviceServerSaysWhy) {
     const json absent = OpenFailure("rfc2217://127.0.0.1:" + std::to_string(port));
     EXPECT_EQ(absent["reason"], "network");
     EXPECT_NE(absent["message"].get<std::string>().find(std::strerror(ECONNREFUSED)), std::string::npos);
+    EXPECT_NE(absent["message"].get<std::string>().find("nothing listens on port " + std::to_string(port)),
+              std::string::npos)
+        << absent["message"];
     const json malformed = OpenFailure("rfc2217://127.0.0.1");
     EXPECT_EQ(malformed["reason"], "name");
 }

@@ -28,6 +28,11 @@ bool IsNetworkPortName(const std::string& portName);
 // error, read at once after the failed open): reason "name" for a malformed one, "network" otherwise.
 OpenDiagnosis DiagnoseNetworkOpenFailure(const std::string& portName);
 
+// What the last failed open of a serial device server's name met, by the cause it left (errno or the
+// thread's last error, read at once after the failed open).
+enum class NetworkOpenCause { kOther, kRefused, kNoAddress, kTimedOut, kNoComPort, kDropped };
+NetworkOpenCause LastNetworkOpenCause();
+
 // The system's words for the cause that the last failed open left (errno, or the thread's last error);
 // empty when it left none.
 std::string LastOpenCause();

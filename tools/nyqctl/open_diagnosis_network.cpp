@@ -10,7 +10,38 @@ bool IsNetworkPortName(const std::string& portName) {
     return platform::network::IsNetworkPortName(portName.c_str());
 }
 
+namespace {
+
+// What stands in the way, in words that hold for the cause the open met.
+std::string NetworkFailureWords(NetworkOpenCause cause, const platform::network::NetworkAddress& address) {
+    const std::string port = std::to_string(address.port);
+    const std::string server = "the serial device server " + address.host + " port " + port;
+    switch (cause) {
+        case NetworkOpenCause::kRefused:
+            return "nothing listens on port " + port + " of " + address.host;
+        case NetworkOpenCause::kNoAddress:
+            return address.host +
+                   " cannot be reached: the name resolves to no address, or no route leads there";
+        case NetworkOpenCause::kTimedOut:
+            return server +
+                   " did not connect within 3 s, or did not take the COM port option (RFC 2217) "
+                   "within 2 s";
+        case NetworkOpenCause::kNoComPort:
+            return server + " refused the COM port option (RFC 2217)";
+        case NetworkOpenCause::kDropped:
+            return server +
+                   " dropped the connection during the negotiation, as ser2net does while another "
+                   "client holds the port";
+        case NetworkOpenCause::kOther:
+            break;
+    }
+    return server + " did not connect or did not offer the COM port (RFC 2217)";
+}
+
+}  // namespace
+
 OpenDiagnosis DiagnoseNetworkOpenFailure(const std::string& portName) {
+    const NetworkOpenCause kind = LastNetworkOpenCause();
     const std::string cause = LastOpenCause();
     OpenDiagnosis diagnosis;
     diagnosis.device = portName;
@@ -22,8 +53,7 @@ OpenDiagnosis DiagnoseNetworkOpenFailure(const std::string& portName) {
         return diagnosis;
     }
     diagnosis.reason = "network";
-    diagnosis.message = "the serial device server " + address.host + " port " + std::to_string(address.port) +
-                        " did not connect or did not offer the COM port (RFC 2217) in time";
+    diagnosis.message = NetworkFailureWords(kind, address);
     if (!cause.empty()) {
         diagnosis.message += " (" + cause + ")";
     }

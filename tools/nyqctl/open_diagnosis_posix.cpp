@@ -171,6 +171,23 @@ OpenDiagnosis ProbeDevice(OpenDiagnosis diagnosis, const struct stat& node, int 
 
 }  // namespace
 
+NetworkOpenCause LastNetworkOpenCause() {
+    switch (errno) {
+        case ECONNREFUSED:
+            return NetworkOpenCause::kRefused;
+        case EHOSTUNREACH:
+            return NetworkOpenCause::kNoAddress;
+        case ETIMEDOUT:
+            return NetworkOpenCause::kTimedOut;
+        case EPROTONOSUPPORT:
+            return NetworkOpenCause::kNoComPort;
+        case ECONNRESET:
+            return NetworkOpenCause::kDropped;
+        default:
+            return NetworkOpenCause::kOther;
+    }
+}
+
 std::string LastOpenCause() {
     const int cause = errno;
     return cause != 0 ? std::strerror(cause) : "";

@@ -11,6 +11,25 @@
 
 namespace nyq::tool {
 
+NetworkOpenCause LastNetworkOpenCause() {
+    // Winsock's codes, as the library leaves them.
+    switch (win32::GetLastError()) {
+        case 10061:  // WSAECONNREFUSED
+            return NetworkOpenCause::kRefused;
+        case 11001:  // WSAHOST_NOT_FOUND
+        case 10065:  // WSAEHOSTUNREACH
+            return NetworkOpenCause::kNoAddress;
+        case 10060:  // WSAETIMEDOUT
+            return NetworkOpenCause::kTimedOut;
+        case 10043:  // WSAEPROTONOSUPPORT
+            return NetworkOpenCause::kNoComPort;
+        case 10054:  // WSAECONNRESET
+            return NetworkOpenCause::kDropped;
+        default:
+            return NetworkOpenCause::kOther;
+    }
+}
+
 std::string LastOpenCause() {
     const win32::DWORD cause = win32::GetLastError();
     return cause != 0 ? Format("system error %lu", static_cast<unsigned long>(cause)) : "";

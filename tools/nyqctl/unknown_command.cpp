@@ -68,8 +68,12 @@ std::optional<UnknownCommand> FindUnknownCommand(CLI::App& app, const std::vecto
         if (word.size() > 1 && word[0] == '-') {
             const size_t equals = word.find('=');
             const CLI::Option* option = OptionNamed(current, word.substr(0, equals));
+            if (option == nullptr) {
+                // An option no command knows is the parser's to name: what follows it may be its value.
+                return std::nullopt;
+            }
             // The value of an option that takes one is no command ("--port COM3").
-            if (option != nullptr && equals == std::string::npos && option->get_expected_min() > 0) {
+            if (equals == std::string::npos && option->get_expected_min() > 0) {
                 ++i;
             }
             continue;

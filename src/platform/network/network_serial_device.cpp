@@ -168,7 +168,9 @@ class NetworkSerialDevice final : public SerialDevice, private TelnetEvents {
         if (!receiveLock->Lock(0)) {
             // A probe of the watcher waiting for a byte gives the device up at once.
             InterruptRead();
-            (void)receiveLock->Lock(kWaitForever);
+            if (!receiveLock->Lock(kWaitForever)) {
+                return false;
+            }
         }
         const uint64_t deadline = clock.NowMs() + kServerAnswerTimeoutMs;
         const uint32_t acksBefore = purgeAcks;

@@ -4,7 +4,6 @@
 // looked for only where the system keeps libraries (the application's folder and System32, see
 // win32_library_loading.h), so that a TVicHW32.dll planted beside a document or on the PATH is never run.
 // Each channel holds its own reference to the DLL and gives it back when it closes or fails to open.
-#include <cstring>
 #include <new>
 
 #include "platform/hardware_access.h"
@@ -43,17 +42,7 @@ struct Calls {
     SetPortFunction setPortByte = nullptr;
 };
 
-// Finds `name` in `module` and stores it as the function type of `target`; false when it is missing.
-template <typename Function>
-bool Resolve(win32::HINSTANCE module, const char* name, Function* target) {
-    const win32::ProcAddress address = win32::GetProcAddress(module, name);
-    if (address == nullptr) {
-        return false;
-    }
-    static_assert(sizeof(Function) == sizeof(address), "function pointers have one size");
-    std::memcpy(target, &address, sizeof address);
-    return true;
-}
+using win32::Resolve;
 
 bool ResolveAll(win32::HINSTANCE module, Calls* calls) {
     return Resolve(module, "OpenTVicHW32", &calls->openTVicHW32) &&

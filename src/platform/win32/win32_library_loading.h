@@ -18,8 +18,8 @@ HINSTANCE LoadLibraryFromKnownFolders(const char* fileName);
 // beside the program is never taken for it.
 HINSTANCE LoadSystemLibrary(const char* fileName);
 
-// Tests: true makes LoadLibraryFromKnownFolders and LoadSystemLibrary take the absolute paths, as where the search flags
-// are missing.
+// Tests: true makes LoadLibraryFromKnownFolders and LoadSystemLibrary take the absolute paths, as where the
+// search flags are missing.
 void PretendLibrarySearchFlagsMissing(bool missing);
 
 }  // namespace nyq::platform::win32

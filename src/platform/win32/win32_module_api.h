@@ -4,6 +4,8 @@
 // that newer systems add, and the threads that keep the library loaded while they run in it.
 #pragma once
 
+#include <cstring>
+
 #include "platform/win32/win32_api.h"
 
 namespace nyq::platform::win32 {
@@ -36,6 +38,18 @@ BOOL __stdcall GetModuleHandleExA(DWORD flags, const char* moduleName, HINSTANCE
 [[noreturn]] void __stdcall FreeLibraryAndExitThread(HINSTANCE module, DWORD exitCode);
 DWORD __stdcall GetModuleFileNameA(HINSTANCE module, char* fileName, DWORD size);
 unsigned __stdcall GetSystemDirectoryA(char* buffer, unsigned size);
+}
+
+// Finds `name` in `module` and stores it as the function type of `target`; false when it is missing.
+template <typename Function>
+bool Resolve(HINSTANCE module, const char* name, Function* target) {
+    const ProcAddress address = GetProcAddress(module, name);
+    if (address == nullptr) {
+        return false;
+    }
+    static_assert(sizeof(Function) == sizeof(address), "function pointers have one size");
+    std::memcpy(target, &address, sizeof address);
+    return true;
 }
 
 }  // namespace nyq::platform::win32

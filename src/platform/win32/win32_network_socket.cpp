@@ -2,7 +2,6 @@
 #include "platform/win32/win32_network_socket.h"
 
 #include <atomic>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -41,16 +40,7 @@ struct Winsock {
     win32::FreeAddrInfoFunction freeAddrInfo = nullptr;
 };
 
-template <typename Function>
-bool Resolve(win32::HINSTANCE module, const char* name, Function* target) {
-    const win32::ProcAddress address = win32::GetProcAddress(module, name);
-    if (address == nullptr) {
-        return false;
-    }
-    static_assert(sizeof(Function) == sizeof(address), "function pointers have one size");
-    std::memcpy(target, &address, sizeof address);
-    return true;
-}
+using win32::Resolve;
 
 bool Load(Winsock* calls) {
     // System32 only: a ws2_32.dll beside a document or on the PATH is never run.
