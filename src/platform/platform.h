@@ -174,6 +174,8 @@ class Platform {
     // Runs `entry(argument)` on a new thread with the default stack size; null when none can be started.
     virtual std::unique_ptr<Thread> StartThread(ThreadEntry entry, void* argument) = 0;
     virtual uint64_t CurrentThreadId() = 0;
+    // True when `id` is that of the calling thread; 0 names no thread.
+    bool IsCurrentThread(uint64_t id) { return id != 0 && CurrentThreadId() == id; }
     virtual Clock& GetClock() = 0;
 
     // The calling thread's error code where the system's convention keeps a failed call's cause (POSIX:

@@ -17,7 +17,7 @@ CNYQ::CNYQ(platform::Platform& platform)
       callback(nullptr),
       callbackParam(0),
       ctsOverride(0),
-      progressThreadId(0),
+      watcher(*this, platform),
       probeGate(listening, portReconfigured),
       link(*this) {}
 
@@ -42,12 +42,11 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
         SetError(NYQ_ERR_GENERAL);
         return false;
     }
-    if (!portLock.Create(platform) || !commandLock.Create(platform) ||
-        !watcher.registrationLock.Create(platform)) {
+    if (!portLock.Create(platform) || !commandLock.Create(platform) || !watcher.CreateLock()) {
         SetError(NYQ_ERR_GENERAL);
         portLock.Destroy();
         commandLock.Destroy();
-        watcher.registrationLock.Destroy();
+        watcher.DestroyLock();
         return false;
     }
     callback = nullptr;
@@ -66,7 +65,7 @@ bool CNYQ::Open(int portIndex, int baudRate, int parity, int readTimeout) {
         comSession.Close();
         portLock.Destroy();
         commandLock.Destroy();
-        watcher.registrationLock.Destroy();
+        watcher.DestroyLock();
         return false;
     }
     platform.GetClock().SleepMs(kSettleAfterOpenMs);
@@ -85,7 +84,7 @@ bool CNYQ::BeginClose() {
 }
 
 void CNYQ::Close() {
-    const bool portKeptByCallback = StopWatcher();
+    const bool portKeptByCallback = watcher.Stop();
     // The library's lock order. Calls that come for a lock from now on give up at once, and the transfers
     // were cancelled, so an exchange in progress ends at its next use of the port and nothing queues
     // behind it. Closes anyway once a wait is over: the port object is safe to close under a thread that
@@ -102,22 +101,40 @@ void CNYQ::Close() {
     }
 }
 
+bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
+    if (cardCallback == nullptr || IsClosing() || !comSession.IsOpen()) {
+        return false;
+    }
+    // A watcher's callback that registers would wait for the lock that a stop of its own watcher holds;
+    // and a progress report may not stop the watcher, so it may not start one either.
+    if (IsInsideHostCallback()) {
+        return false;
+    }
+    return watcher.Start(cardCallback, param);
+}
+
+void CNYQ::StopNotify() {
+    // On the watcher thread the stop would wait for its own end, and inside a progress report it would
+    // wait on a watcher that may wait for the download's locks: refused in both. A closing session's
+    // close stops the watcher itself.
+    if (IsInsideHostCallback() || IsClosing()) {
+        return;
+    }
+    (void)watcher.Stop();
+}
+
 bool CNYQ::EnterPort(uint32_t timeoutMs) {
     if (IsClosing() || !portLock.Exists()) {
         return false;
     }
     // A probe that is waiting for the reader's byte gives the port up at once rather than hold a host's
-    // call for most of its 600 ms. Announced before the probing flag is looked at, and the probe looks at
-    // the announcement after setting its flag: one of the two always sees the other.
-    watcher.portWaiters.fetch_add(1);
-    if (watcher.probeReading.load()) {
-        comSession.InterruptRead();
-    }
+    // call for most of its 600 ms.
+    watcher.AnnouncePortWaiter();
     if (!portLock.Lock(timeoutMs)) {
-        watcher.portWaiters.fetch_sub(1);
+        watcher.WithdrawPortWaiter();
         return false;
     }
-    watcher.portWaiters.fetch_sub(1);
+    watcher.WithdrawPortWaiter();
     // A call that waited for the lock while the close began gives it up again at once.
     if (IsClosing()) {
         portLock.Unlock();
@@ -128,31 +145,6 @@ bool CNYQ::EnterPort(uint32_t timeoutMs) {
 
 void CNYQ::LeavePort() {
     portLock.Unlock();
-}
-
-bool CNYQ::IsInsideDataCallback() {
-    return inCallback.load() && IsWatcherThread();
-}
-
-bool CNYQ::IsCurrentThread(const std::atomic<uint64_t>& thread) {
-    const uint64_t id = thread.load();
-    return id != 0 && platform.CurrentThreadId() == id;
-}
-
-bool CNYQ::IsWatcherThread() {
-    return IsCurrentThread(watcher.threadId) || IsCurrentThread(watcher.leftThreadId);
-}
-
-void CNYQ::EnterProgressCallback() {
-    progressThreadId.store(platform.CurrentThreadId());
-}
-
-void CNYQ::LeaveProgressCallback() {
-    progressThreadId.store(0);
-}
-
-bool CNYQ::IsInsideProgressCallback() {
-    return IsCurrentThread(progressThreadId);
 }
 
 int CNYQ::Write(const unsigned char* data, int length) {

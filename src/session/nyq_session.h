@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // CNYQ: one card reader on one COM port. The reader handle that the host holds is the address of a
 // CNYQ object. Every RS232 export, the command set, the configuration word and the firmware downloads
-// work through the operations of this class.
+// work through the operations of this class. It keeps the fields that describe the session (the
+// settings, the error code, the look-ahead byte, the flags, the port and its two locks, the callback)
+// and hands the rest to its parts, each with its contract in its own file: its lifetime
+// (session/session_lifetime.h), the card-event watcher (session/watcher.h), the probe gate
+// (session/probe_gate.h) and the reader link of the exchanges and downloads (session/session_link.h).
 #pragma once
 
 #include <atomic>
@@ -17,7 +21,7 @@
 #include "session/probe_gate.h"
 #include "session/session_lifetime.h"
 #include "session/session_link.h"
-#include "session/watcher_state.h"
+#include "session/watcher.h"
 
 namespace nyq {
 
@@ -27,7 +31,6 @@ constexpr uint32_t kRtsLowMs = 50;              // RTS held low in a reset
 constexpr uint32_t kSettleAfterResetMs = 1500;  // after RTS is raised again in a reset
 constexpr uint32_t kQuickLockWaitMs = 50;       // port lock wait of the quick readiness test
 constexpr uint32_t kLockWaitMs = 10000;         // port lock wait of the normal readiness test and of close
-constexpr uint32_t kStopCallbackWaitMs = 500;   // a stop's wait for a host callback that is running
 
 // Default read constant when the host gives none.
 constexpr int kDefaultReadTimeoutMs = 1000;
@@ -92,9 +95,9 @@ class CNYQ {
     bool SetTimeout(int writeTimeout, int readTimeout);
     bool ConfigPort(int restore, int baudRate, int dataBits, int parity, int stopBits, int flowControl);
 
-    // Starts the card-event watcher; false for a null callback, a closed or closing port, an existing
-    // registration, a call inside a callback of the host (IsInsideHostCallback), or a thread that cannot
-    // be started.
+    // Starts the card-event watcher (session/watcher.h); false for a null callback, a closed or closing
+    // port, an existing registration, a call inside a callback of the host (IsInsideHostCallback), or a
+    // thread that cannot be started.
     bool StartNotify(CardEventCallback cardCallback, NYQParam param);
     // Ends the watcher and returns once it is gone, or once it has been left to finish a readiness
     // callback alone: no further callback follows, and it holds no lock. Does nothing inside a callback
@@ -104,59 +107,32 @@ class CNYQ {
     // Whether the watcher may probe the port for bytes the reader sends on its own.
     bool IsListening() const { return probeGate.IsListening(); }
     // True on the watcher thread while it runs the host's data-event callback.
-    bool IsInsideDataCallback();
-    // True on the watcher thread, inside either callback, and on a watcher thread that a stop left to
-    // finish its readiness callback alone, until that thread ends.
-    bool IsWatcherThread();
+    bool IsInsideDataCallback() { return inCallback.load() && watcher.IsWatcherThread(); }
     // True inside any callback of the host (on the watcher, or in a download's progress report), where
     // ending the watcher or the session would pull them out from under the code that called the host.
-    bool IsInsideHostCallback() { return IsWatcherThread() || IsInsideProgressCallback(); }
+    bool IsInsideHostCallback() { return watcher.IsWatcherThread() || IsInsideProgressCallback(); }
 
     // True inside the host's progress callback of a firmware download, which runs on the host's own
     // thread with the session's locks held. Closing the session or stopping the watcher from inside it
     // would pull the session out from under the download (or wait on a watcher that waits on those
     // locks), so those calls are refused there (IsInsideHostCallback).
-    bool IsInsideProgressCallback();
+    bool IsInsideProgressCallback() { return link.IsInsideProgressCallback(); }
 
   private:
-    // The reader link reaches the port, the look-ahead byte and the probe gate as the session's own
-    // calls do.
+    // The watcher and the reader link reach the port, the look-ahead byte, the callback and the probe
+    // gate as the session's own calls do.
+    friend class Watcher;
     friend class SessionLink;
 
-    // Bracket the host's progress callback of a firmware download (SessionLink::ReportProgress).
-    void EnterProgressCallback();
-    void LeaveProgressCallback();
     // A use of the port by a call that entered the session (defined in session/port_use.h).
     class PortUse;
 
-    // True when `thread` holds the id of the calling thread (0: none).
-    bool IsCurrentThread(const std::atomic<uint64_t>& thread);
     // Takes the port lock within `timeoutMs` for a call that entered the session; false on a closing
     // session, also when the lock came only after the close had begun.
     bool EnterPort(uint32_t timeoutMs) NYQ_TRY_ACQUIRE(true, portLock);
     void LeavePort() NYQ_RELEASE(portLock);
-    // StopNotify without its refusals, for Close. True when it left the watcher in a data-event
-    // callback, which keeps the port lock until the host's code returns.
-    bool StopWatcher();
-    static void NotifyThreadEntry(void* start);
-    // Waits for the watcher that a stop left in its readiness callback to return from it, so that two
-    // callbacks of the session never run at once; false when this watcher is stopped meanwhile.
-    bool AwaitLeftWatcher(WatcherControl& control, const WatcherControl* left);
-    // Called on a watcher thread that is ending: it no longer counts as a callback thread.
-    void ForgetLeftWatcher();
-    void NotifyLoop(WatcherControl& control);
-    // One look at the port for a byte the reader sent on its own, and the data event it may raise.
-    void ProbeForReaderByte(WatcherControl& control);
-    // Reads at most one byte into the look-ahead buffer with the probe's short timeouts, and puts the
-    // host's timeouts back.
-    void ReadAheadOneByte() NYQ_REQUIRES(portLock);
     // With the port in use: a pending look-ahead byte first, then the port's bytes.
     int ReadWithLookAhead(unsigned char* buffer, int length) NYQ_REQUIRES(portLock);
-    // Calls the host's callback unless the watcher is being stopped or the session is closing; false
-    // once it is, and false after a readiness callback that a stop has stopped waiting for.
-    bool NotifyHost(WatcherControl& control, int event);
-    // Sleeps `ms` in short steps so that a stop is seen soon; false once the watcher is being stopped.
-    bool PauseWatcher(WatcherControl& control, uint32_t ms);
 
     platform::Platform& platform;
 
@@ -173,11 +149,9 @@ class CNYQ {
     NYQParam callbackParam;
     std::atomic<int> ctsOverride;
     platform::GuardedMutex portLock;
-    std::unique_ptr<platform::Thread> notifyThread NYQ_GUARDED_BY(watcher.registrationLock);
     platform::GuardedMutex commandLock;
-    std::atomic<uint64_t> progressThreadId;
-    // The watcher's thread, its stop and the hand-off of one left in its callback (session/notify.cpp).
-    WatcherState watcher;
+    // The watcher: its thread (`notifyThread`), its stop and the hand-off of one left in its callback.
+    Watcher watcher;
     // The references of the threads inside the session, and whether its close has begun.
     SessionLifetime lifetime;
     // Whether the watcher may probe now (over `listening` and `portReconfigured`), and the road of the

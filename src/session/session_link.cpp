@@ -16,7 +16,7 @@ void SessionLink::UnlockCommand() NYQ_NO_THREAD_SAFETY_ANALYSIS {
 }
 
 bool SessionLink::IsInsideProgressCallback() {
-    return session.IsInsideProgressCallback();
+    return session.platform.IsCurrentThread(progressThreadId.load());
 }
 
 bool SessionLink::IsClosing() {
@@ -117,9 +117,9 @@ void SessionLink::ReportProgress(ProgressCallback callback, int percent, NYQPara
     if (session.IsClosing()) {
         return;
     }
-    session.EnterProgressCallback();
+    progressThreadId.store(session.platform.CurrentThreadId());
     callback(percent, param);
-    session.LeaveProgressCallback();
+    progressThreadId.store(0);
 }
 
 }  // namespace nyq

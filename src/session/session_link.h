@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The session's side of the reader link (protocol/reader_link.h): the road by which the command
 // exchanges and the firmware downloads reach the port, through the session's port lock, its look-ahead
-// byte, its probe gate and its error code. One per session, owned by it; it keeps no state of its own.
+// byte, its probe gate and its error code. One per session, owned by it. Its one state of its own is
+// the thread that runs the host's progress callback of a download (ReportProgress), which any thread may
+// ask about (IsInsideProgressCallback): an atomic id, never blocking.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
 
 #include "protocol/reader_link.h"
 
@@ -44,6 +49,8 @@ class SessionLink final : public protocol::ReaderLink {
 
   private:
     CNYQ& session;
+    // The thread inside the host's progress callback (0: none).
+    std::atomic<uint64_t> progressThreadId{0};
 };
 
 }  // namespace nyq

@@ -1,7 +1,4 @@
 // SPDX-License-Identifier: MIT
-// The card-event watcher: a thread per registered session that looks for a frame the reader starts on
-// its own and follows the reader's readiness, and calls the host back on both.
-//
 // The watcher is ended cooperatively: a stop sets a flag, which the watcher checks before every
 // callback and between the short steps of its sleeps, and then waits for the thread to return. The
 // stopping thread holds none of the session's locks meanwhile, so a callback that is running may still
@@ -9,13 +6,16 @@
 // stop, so the wait always ends once the watcher's current step has.
 //
 // A callback is the one step that may not end: the host's code may wait there for the very thread that
-// is stopping the watcher. The stop waits for it only a short while (kCallbackWaitMs) and then leaves
-// the thread to finish the callback alone. The thread holds a reference of the session, so the session
-// outlives it even when a close has given up the host's reference meanwhile; in a data-event callback it
-// also keeps the port lock until it returns, and a close then closes the port without that lock (the
-// serial port object stays safe to close under a transfer). Until it ends, the thread still counts as a
-// callback thread of the session, and a watcher registered after the stop makes no callback before it
-// has returned. The platform's threads keep the library's code loaded until they have left it.
+// is stopping the watcher. The stop waits for it only a short while (kStopCallbackWaitMs) and then
+// leaves the thread to finish the callback alone. The thread holds a reference of the session, so the
+// session outlives it even when a close has given up the host's reference meanwhile; in a data-event
+// callback it also keeps the port lock until it returns, and a close then closes the port without that
+// lock (the serial port object stays safe to close under a transfer). Until it ends, the thread still
+// counts as a callback thread of the session, and a watcher registered after the stop makes no callback
+// before it has returned. The platform's threads keep the library's code loaded until they have left it
+// (on Windows a module reference that the thread takes and gives back as it exits).
+#include "session/watcher.h"
+
 #include <memory>
 #include <new>
 
@@ -39,12 +39,9 @@ constexpr int kProbeReceiveTotalTimeout = 400;
 // No reading of the readiness yet: every real value differs, so the first cycle always reports.
 constexpr int kNoReadinessReported = -1;
 
-// How long a stop waits for a callback that is running before it leaves the thread to finish it alone.
-constexpr uint32_t kCallbackWaitMs = kStopCallbackWaitMs;
-
-// What the watcher thread receives at its start, with a reference of the session.
+// What the watcher thread receives at its start; the thread holds a reference of the session.
 struct WatcherStart {
-    CNYQ* session;
+    Watcher* watcher;
     std::shared_ptr<WatcherControl> control;
     // The watcher that a stop left in its readiness callback, or null.
     std::shared_ptr<WatcherControl> left;
@@ -52,134 +49,126 @@ struct WatcherStart {
 
 }  // namespace
 
-bool CNYQ::StartNotify(CardEventCallback cardCallback, NYQParam param) {
-    if (cardCallback == nullptr || IsClosing() || !comSession.IsOpen() ||
-        !watcher.registrationLock.Exists()) {
-        return false;
-    }
-    // A watcher's callback that registers would wait below for the lock that a stop of its own watcher
-    // holds; and a progress report may not stop the watcher, so it may not start one either.
-    if (IsInsideHostCallback()) {
-        return false;
-    }
-    if (!watcher.registrationLock.Lock(platform::kWaitForever)) {
+bool Watcher::Start(CardEventCallback cardCallback, NYQParam param) {
+    if (!registrationLock.Exists() || !registrationLock.Lock(platform::kWaitForever)) {
         return false;
     }
     bool started = false;
-    if (callback.load() == nullptr && !IsClosing()) {
-        std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{this, nullptr, watcher.left});
-        std::shared_ptr<WatcherControl> control;
+    if (session.callback.load() == nullptr && !session.IsClosing()) {
+        std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{this, nullptr, leftControl});
+        std::shared_ptr<WatcherControl> next;
         try {
-            control = std::make_shared<WatcherControl>();
-            control->readinessCallbackLock = platform.NewMutex();
+            next = std::make_shared<WatcherControl>();
+            next->readinessCallbackLock = platform.NewMutex();
         } catch (const std::bad_alloc&) {
-            control.reset();
+            next.reset();
         }
-        if (start && control && control->readinessCallbackLock) {
+        if (start && next && next->readinessCallbackLock) {
             // Everything the watcher reads is in place before it runs: the platform starts threads at once.
-            start->control = control;
-            watcher.control = control;
-            callbackParam = param;
-            callback = cardCallback;
-            probeGate.StartListening();
-            AddReference();  // the watcher's, dropped when its thread ends
-            notifyThread = platform.StartThread(&CNYQ::NotifyThreadEntry, start.get());
+            start->control = next;
+            runningControl = next;
+            session.callbackParam = param;
+            session.callback = cardCallback;
+            session.probeGate.StartListening();
+            session.AddReference();  // the watcher's, dropped when its thread ends
+            notifyThread = platform.StartThread(&Watcher::ThreadEntry, start.get());
             started = notifyThread != nullptr;
             if (started) {
                 (void)start.release();  // the thread owns it now
-                watcher.left.reset();   // the new watcher waits for it
+                leftControl.reset();    // the new watcher waits for it
             } else {
-                callback = nullptr;
-                probeGate.StopListening();
-                watcher.control.reset();
-                (void)DropReference();  // never the last: the caller holds one
+                session.callback = nullptr;
+                session.probeGate.StopListening();
+                runningControl.reset();
+                (void)session.DropReference();  // never the last: the caller holds one
             }
         }
     }
-    watcher.registrationLock.Unlock();
+    registrationLock.Unlock();
     return started;
 }
 
-void CNYQ::StopNotify() {
-    // On the watcher thread the stop would wait for its own end, and inside a progress report it would
-    // wait on a watcher that may wait for the download's locks: refused in both. A closing session's
-    // close stops the watcher itself.
-    if (IsInsideHostCallback() || IsClosing()) {
-        return;
-    }
-    StopWatcher();
-}
-
-bool CNYQ::StopWatcher() {
+bool Watcher::Stop() {
     bool leftHoldingPort = false;
-    if (!watcher.registrationLock.Lock(platform::kWaitForever)) {
+    if (!registrationLock.Lock(platform::kWaitForever)) {
         return leftHoldingPort;
     }
-    if (callback.load() != nullptr) {
+    if (session.callback.load() != nullptr) {
         // Set before the lock is tried: a watcher that comes back from its readiness callback sees it
         // and ends.
-        watcher.control->stopRequested = true;
+        runningControl->stopRequested = true;
         // Named as a callback thread before it may be left alone, so that it never loses the name in
         // between; the thread clears it when it ends. A watcher still waiting for a left one to finish
         // (which then holds the name) makes no callback after this stop, so it needs none.
         const uint64_t watcherThread = notifyThread->Id();
         uint64_t unnamed = 0;
-        const bool named = watcher.leftThreadId.compare_exchange_strong(unnamed, watcherThread);
+        const bool named = leftThreadId.compare_exchange_strong(unnamed, watcherThread);
         // A probe waiting for the reader's byte ends at once, as it does for a thread that wants the port,
         // and none starts while the stop waits.
-        watcher.portWaiters.fetch_add(1);
-        if (watcher.probeReading.load()) {
-            comSession.InterruptRead();
-        }
-        platform::Mutex& readinessCallback = *watcher.control->readinessCallbackLock;
-        const bool leaveAlone = !readinessCallback.Lock(kCallbackWaitMs);
+        AnnouncePortWaiter();
+        platform::Mutex& readinessCallback = *runningControl->readinessCallbackLock;
+        const bool leaveAlone = !readinessCallback.Lock(kStopCallbackWaitMs);
         if (leaveAlone) {
-            leftHoldingPort = watcher.control->inDataCallback.load();
+            leftHoldingPort = runningControl->inDataCallback.load();
             notifyThread->Detach();
-            watcher.left = watcher.control;
+            leftControl = runningControl;
         } else {
             readinessCallback.Unlock();
             notifyThread->Join();
             if (named) {
                 uint64_t expected = watcherThread;
-                (void)watcher.leftThreadId.compare_exchange_strong(expected, 0);
+                (void)leftThreadId.compare_exchange_strong(expected, 0);
             }
         }
-        watcher.portWaiters.fetch_sub(1);
+        WithdrawPortWaiter();
         notifyThread.reset();
-        watcher.control.reset();
-        watcher.threadId = 0;
-        callback = nullptr;
-        inCallback = false;
-        probeGate.StopListening();
+        runningControl.reset();
+        threadId = 0;
+        session.callback = nullptr;
+        session.inCallback = false;
+        session.probeGate.StopListening();
     }
-    watcher.registrationLock.Unlock();
+    registrationLock.Unlock();
     return leftHoldingPort;
 }
 
-void CNYQ::NotifyThreadEntry(void* start) {
+bool Watcher::IsWatcherThread() {
+    return platform.IsCurrentThread(threadId.load()) || platform.IsCurrentThread(leftThreadId.load());
+}
+
+void Watcher::AnnouncePortWaiter() {
+    // Announced before the probing flag is looked at, and the probe looks at the announcement after
+    // setting its flag: one of the two always sees the other.
+    portWaiters.fetch_add(1);
+    if (probeReading.load()) {
+        session.comSession.InterruptRead();
+    }
+}
+
+void Watcher::ThreadEntry(void* start) {
     std::unique_ptr<WatcherStart> owned(static_cast<WatcherStart*>(start));
     // The thread's own share: it keeps the control alive after the session has let go of it.
     const std::shared_ptr<WatcherControl> control = std::move(owned->control);
     const std::shared_ptr<WatcherControl> left = std::move(owned->left);
-    CNYQ* session = owned->session;
+    Watcher& watcher = *owned->watcher;
     owned.reset();
     // Set before the first callback, so that calls from inside it are known as such.
-    session->watcher.threadId = session->platform.CurrentThreadId();
-    if (session->AwaitLeftWatcher(*control, left.get())) {
-        session->NotifyLoop(*control);
+    watcher.threadId = watcher.platform.CurrentThreadId();
+    if (watcher.AwaitLeftWatcher(*control, left.get())) {
+        watcher.NotifyLoop(*control);
     }
-    session->ForgetLeftWatcher();
-    ReleaseSession(session);
+    watcher.ForgetLeftWatcher();
+    // The watcher is part of the session: nothing of it is touched after the thread's reference goes.
+    ReleaseSession(&watcher.session);
 }
 
-void CNYQ::ForgetLeftWatcher() {
+void Watcher::ForgetLeftWatcher() {
     // A thread that a stop left alone is a callback thread no more; an id is reused by later threads.
     uint64_t expected = platform.CurrentThreadId();
-    (void)watcher.leftThreadId.compare_exchange_strong(expected, 0);
+    (void)leftThreadId.compare_exchange_strong(expected, 0);
 }
 
-bool CNYQ::AwaitLeftWatcher(WatcherControl& control, const WatcherControl* left) {
+bool Watcher::AwaitLeftWatcher(WatcherControl& control, const WatcherControl* left) {
     if (left == nullptr) {
         return true;
     }
@@ -193,14 +182,14 @@ bool CNYQ::AwaitLeftWatcher(WatcherControl& control, const WatcherControl* left)
     return !control.stopRequested.load();
 }
 
-void CNYQ::NotifyLoop(WatcherControl& control) {
+void Watcher::NotifyLoop(WatcherControl& control) {
     int reportedReadiness = kNoReadinessReported;
     while (!control.stopRequested.load()) {
         ProbeForReaderByte(control);
         if (!PauseWatcher(control, kHalfCycleMs)) {
             return;
         }
-        const int readiness = IsReady(true);
+        const int readiness = session.IsReady(true);
         if (readiness != reportedReadiness) {
             reportedReadiness = readiness;
             if (!NotifyHost(control, NYQ_EVENT_STATUS)) {
@@ -213,66 +202,64 @@ void CNYQ::NotifyLoop(WatcherControl& control) {
     }
 }
 
-void CNYQ::ProbeForReaderByte(WatcherControl& control) {
-    if (!probeGate.MayProbe()) {
+void Watcher::ProbeForReaderByte(WatcherControl& control) {
+    if (!session.probeGate.MayProbe()) {
         return;
     }
-    PortUse port(*this, kQuickLockWaitMs);
+    CNYQ::PortUse port(session, kQuickLockWaitMs);
     // Looked at again under the lock: a write that took the lock first has just stopped the probing,
     // and a byte taken now would be the first of its answer.
-    if (port.Usable() && probeGate.MayProbe()) {
+    if (port.Usable() && session.probeGate.MayProbe()) {
         // The watcher holds one byte at most: a pending one is left for the host to read.
-        if (!lookAheadValid.load()) {
-            ReadAheadOneByte();
+        uint8_t byte = 0;
+        if (!session.lookAheadValid.load() && ReadOneByte(&byte)) {
+            session.lookAheadByte = byte;
+            session.lookAheadValid = true;
         }
-        if (lookAheadValid.load() && lookAheadByte == protocol::kStx) {
-            inCallback = true;
+        if (session.lookAheadValid.load() && session.lookAheadByte == protocol::kStx) {
+            session.inCallback = true;
             NotifyHost(control, NYQ_EVENT_DATA);
-            inCallback = false;
+            session.inCallback = false;
         }
     }
 }
 
-void CNYQ::ReadAheadOneByte() {
+bool Watcher::ReadOneByte(uint8_t* byte) {
+    CComSession& port = session.comSession;
     int sendTimeout = 0;
     int sendTotalTimeout = 0;
     int receiveTimeout = 0;
     int receiveTotalTimeout = 0;
     // Without the host's timeouts in hand they could not be put back: no probe then.
-    if (!comSession.GetTimeouts(&sendTimeout, &sendTotalTimeout, &receiveTimeout, &receiveTotalTimeout)) {
-        return;
+    if (!port.GetTimeouts(&sendTimeout, &sendTotalTimeout, &receiveTimeout, &receiveTotalTimeout)) {
+        return false;
     }
-    uint8_t byte = 0;
     int got = 0;
-    if (comSession.SetTimeouts(sendTimeout, sendTotalTimeout, kProbeReceiveTimeout,
-                               kProbeReceiveTotalTimeout)) {
-        // A host thread that comes for the port from here on ends the wait (CNYQ::EnterPort); one that
+    if (port.SetTimeouts(sendTimeout, sendTotalTimeout, kProbeReceiveTimeout, kProbeReceiveTotalTimeout)) {
+        // A host thread that comes for the port from here on ends the wait (AnnouncePortWaiter); one that
         // came before is seen here, and the probe leaves the port to it at once.
-        watcher.probeReading = true;
-        comSession.ClearReadInterrupt();
-        if (watcher.portWaiters.load() == 0) {
-            got = comSession.ReadByteInterruptibly(&byte);
+        probeReading = true;
+        port.ClearReadInterrupt();
+        if (portWaiters.load() == 0) {
+            got = port.ReadByteInterruptibly(byte);
         }
-        watcher.probeReading = false;
+        probeReading = false;
     }
-    (void)comSession.SetTimeouts(sendTimeout, sendTotalTimeout, receiveTimeout, receiveTotalTimeout);
-    if (got == 1) {
-        lookAheadByte = byte;
-        lookAheadValid = true;
-    }
+    (void)port.SetTimeouts(sendTimeout, sendTotalTimeout, receiveTimeout, receiveTotalTimeout);
+    return got == 1;
 }
 
-bool CNYQ::NotifyHost(WatcherControl& control, int event) {
-    const CardEventCallback host = callback.load();
-    const NYQParam param = callbackParam;
-    const NYQHandle handle = ToHandle(this);
+bool Watcher::NotifyHost(WatcherControl& control, int event) {
+    const CardEventCallback host = session.callback.load();
+    const NYQParam param = session.callbackParam;
+    const NYQHandle handle = ToHandle(&session);
     platform::Mutex& callbackLock = *control.readinessCallbackLock;
     if (!callbackLock.Lock(platform::kWaitForever)) {
         return false;
     }
     // Looked at under the lock that a stop tries: once a stop or a close has begun, no callback starts.
     // A closing session's readiness is that of a closed port, not news for the host.
-    if (control.stopRequested.load() || IsClosing()) {
+    if (control.stopRequested.load() || session.IsClosing()) {
         callbackLock.Unlock();
         return false;
     }
@@ -291,7 +278,7 @@ bool CNYQ::NotifyHost(WatcherControl& control, int event) {
     return !stopped;
 }
 
-bool CNYQ::PauseWatcher(WatcherControl& control, uint32_t ms) {
+bool Watcher::PauseWatcher(WatcherControl& control, uint32_t ms) {
     platform::Clock& clock = platform.GetClock();
     const uint64_t end = clock.NowMs() + ms;
     for (;;) {
