@@ -84,6 +84,13 @@ for i in "${!arches[@]}"; do
   python3 "$source_dir/scripts/check-split-debug.py" "$triple-w64-mingw32-objcopy" "$triple-w64-mingw32-objdump" \
     "$tree/bin/NYQLib.dll" "$debug_file" || fail "the zip's $arch DLL is not split from its debug information"
   grep -q "/$arch/bin/NYQLib.dll.debug$" "$work/zip.list" && fail "the zip holds the debug information of $arch/bin/NYQLib.dll"
+  # So are the tools.
+  for tool in nyqctl.exe nyq-mkfirmware.exe; do
+    debug_file="$work/unpacked/NYQLib-$version-win-symbols/$arch/bin/$tool.debug"
+    [ -f "$debug_file" ] || fail "the symbols zip holds no $arch/bin/$tool.debug"
+    python3 "$source_dir/scripts/check-split-debug.py" "$triple-w64-mingw32-objcopy" "$triple-w64-mingw32-objdump" \
+      "$tree/bin/$tool" "$debug_file" || fail "the zip's $arch $tool is not split from its debug information"
+  done
   dll="$build/src/NYQLib.dll"
   strings -el "$dll" >"$work/resource-$arch.txt"
   for field in CompanyName LegalCopyright FileVersion ProductVersion "$version.0"; do
