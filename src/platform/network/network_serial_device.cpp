@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/held_lock.h"
+#include "platform/kept_timeouts_device.h"
 #include "platform/network/telnet_codec.h"
 #include "platform/read_timer.h"
 
@@ -84,7 +85,7 @@ void Report(uint32_t* transferred, uint32_t count) {
 
 enum class PumpResult { kProgress, kTimedOut, kWoken, kFailed };
 
-class NetworkSerialDevice final : public SerialDevice, private TelnetEvents {
+class NetworkSerialDevice final : public KeptTimeoutsDevice, private TelnetEvents {
   public:
     NetworkSerialDevice(std::unique_ptr<NetworkSocket> socket, std::unique_ptr<Mutex> receiveLock,
                         std::unique_ptr<Mutex> sendLock, Clock& clock)
@@ -140,19 +141,6 @@ class NetworkSerialDevice final : public SerialDevice, private TelnetEvents {
             (void)SendSettings(inForce);
         }
         return applied;
-    }
-
-    bool SetTimeouts(const CommTimeouts& newTimeouts) override {
-        timeouts = newTimeouts;
-        return true;
-    }
-
-    bool GetTimeouts(CommTimeouts* current) override {
-        if (current == nullptr) {
-            return false;
-        }
-        *current = timeouts;
-        return true;
     }
 
     // The input purge empties what has come and asks the server to empty what it holds, then waits for
@@ -577,7 +565,6 @@ class NetworkSerialDevice final : public SerialDevice, private TelnetEvents {
     std::unique_ptr<Mutex> receiveLock;
     std::unique_ptr<Mutex> sendLock;
     Clock& clock;
-    CommTimeouts timeouts;
 
     // Under the receive lock: the stream's reader, the data not yet read, and the server's answers.
     TelnetReader reader;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <new>
 
+#include "platform/kept_timeouts_device.h"
 #include "platform/posix/posix_line_settings.h"
 #include "platform/posix/posix_terminal_class.h"
 #include "platform/posix/posix_timed_transfer.h"
@@ -36,7 +37,7 @@ uint32_t ModemStatusBits(int lines) {
     return status;
 }
 
-class PosixSerialDevice final : public SerialDevice {
+class PosixSerialDevice final : public KeptTimeoutsDevice {
   public:
     // `wake` and `cancel` are non-blocking pipes, or -1 twice where none could be had: reads that cannot
     // be interrupted, and transfers that a cancel ends only at their next start; `found` is what the
@@ -75,20 +76,6 @@ class PosixSerialDevice final : public SerialDevice {
 
     // Raw mode, or false with the cause in errno.
     bool MakeRawMode() { return MakeRaw(fd); }
-
-    // Kept here and spent by the transfers themselves: a tty has no timeouts of the Win32 kind.
-    bool SetTimeouts(const CommTimeouts& newTimeouts) override {
-        timeouts = newTimeouts;
-        return true;
-    }
-
-    bool GetTimeouts(CommTimeouts* current) override {
-        if (current == nullptr) {
-            return false;
-        }
-        *current = timeouts;
-        return true;
-    }
 
     bool Purge(uint32_t flags) override {
         const bool input = (flags & kPurgeRxClear) != 0;
@@ -207,7 +194,6 @@ class PosixSerialDevice final : public SerialDevice {
     int cancelWrite;
     std::atomic<bool> cancelled{false};
     SavedLineSettings found;
-    CommTimeouts timeouts;
     // A write has gone out and no read has followed it yet.
     bool answerAwaited = false;
 };
